@@ -1,0 +1,122 @@
+#include "engine/Collide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine::collide {
+
+namespace {
+
+float dot(Point2 a, Point2 b) { return a.x * b.x + a.y * b.y; }
+float cross(Point2 a, Point2 b) { return a.x * b.y - a.y * b.x; }
+
+struct Interval {
+    float min, max;
+};
+
+Interval project(std::span<const Point2> points, Point2 axis) {
+    Interval r{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
+    for (Point2 p : points) {
+        float d = dot(p, axis);
+        r.min = std::min(r.min, d);
+        r.max = std::max(r.max, d);
+    }
+    return r;
+}
+
+// True when one of the edge normals of `edges` separates `a` from `b` by more than the tolerance.
+// A two-point chain is a segment: its single edge gives its single normal.
+bool separatedByNormalsOf(std::span<const Point2> edges, std::span<const Point2> a,
+                          std::span<const Point2> b) {
+    const std::size_t n = edges.size();
+    const std::size_t edgeCount = n == 2 ? 1 : n;
+    for (std::size_t i = 0; i < edgeCount; ++i) {
+        Point2 e = edges[(i + 1) % n] - edges[i];
+        float len = std::sqrt(dot(e, e));
+        // A repeated point gives no direction; the other edges still decide.
+        if (len == 0) continue;
+        Point2 axis{-e.y / len, e.x / len};
+        Interval ia = project(a, axis), ib = project(b, axis);
+        if (ia.max < ib.min - kTouchTolerance || ib.max < ia.min - kTouchTolerance) return true;
+    }
+    return false;
+}
+
+float distanceSquaredToSegment(Point2 p, Point2 a, Point2 b) {
+    Point2 d = b - a;
+    float dd = dot(d, d);
+    float t = dd > 0 ? std::clamp(dot(p - a, d) / dd, 0.0f, 1.0f) : 0.0f;
+    Point2 q = p - (a + d * t);
+    return dot(q, q);
+}
+
+bool withinRadius(float distanceSquared, float radius) {
+    float reach = radius + kTouchTolerance;
+    return distanceSquared <= reach * reach;
+}
+
+}  // namespace
+
+Aabb bounds(const Polygon& p) {
+    Aabb box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+             std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (Point2 q : p.points) {
+        box.minX = std::min(box.minX, q.x);
+        box.minY = std::min(box.minY, q.y);
+        box.maxX = std::max(box.maxX, q.x);
+        box.maxY = std::max(box.maxY, q.y);
+    }
+    return box;
+}
+
+Aabb bounds(const Circle& c) {
+    return {c.centre.x - c.radius, c.centre.y - c.radius, c.centre.x + c.radius, c.centre.y + c.radius};
+}
+
+Aabb bounds(const Segment& s) {
+    return {std::min(s.a.x, s.b.x), std::min(s.a.y, s.b.y), std::max(s.a.x, s.b.x), std::max(s.a.y, s.b.y)};
+}
+
+bool overlaps(const Polygon& a, const Polygon& b) {
+    if (a.points.empty() || b.points.empty()) return false;
+    return !separatedByNormalsOf(a.points, a.points, b.points) &&
+           !separatedByNormalsOf(b.points, a.points, b.points);
+}
+
+bool overlaps(const Polygon& p, const Circle& c) {
+    const std::size_t n = p.points.size();
+    if (n == 0) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (withinRadius(distanceSquaredToSegment(c.centre, p.points[i], p.points[(i + 1) % n]), c.radius)) {
+            return true;
+        }
+    }
+    if (n < 3) return false;
+    // No edge reaches the circle, so it is either wholly inside or wholly outside. Inside a convex
+    // polygon the centre lies on the same side of every edge, whichever the winding.
+    bool anyLeft = false, anyRight = false;
+    for (std::size_t i = 0; i < n; ++i) {
+        float side = cross(p.points[(i + 1) % n] - p.points[i], c.centre - p.points[i]);
+        anyLeft |= side > 0;
+        anyRight |= side < 0;
+    }
+    return !(anyLeft && anyRight);
+}
+
+bool overlaps(const Circle& a, const Circle& b) {
+    Point2 d = a.centre - b.centre;
+    return withinRadius(dot(d, d), a.radius + b.radius);
+}
+
+bool overlaps(const Segment& s, const Polygon& p) {
+    if (p.points.empty()) return false;
+    const Point2 ends[2] = {s.a, s.b};
+    return !separatedByNormalsOf(ends, ends, p.points) && !separatedByNormalsOf(p.points, ends, p.points);
+}
+
+bool overlaps(const Segment& s, const Circle& c) {
+    return withinRadius(distanceSquaredToSegment(c.centre, s.a, s.b), c.radius);
+}
+
+}  // namespace engine::collide

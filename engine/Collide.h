@@ -1,0 +1,59 @@
+// Overlap tests between world-space shapes, used by the physics world's narrow phase.
+//
+// Every test is inclusive: shapes that only touch (a shared edge, a corner on an edge, tangent
+// circles) overlap, within kTouchTolerance design units so that touching survives float rounding.
+// Edges are never tested against edges, so there is no segment-segment test.
+#pragma once
+
+#include <span>
+
+#include "engine/Math.h"
+
+namespace engine::collide {
+
+// Shapes closer than this (design units) count as touching.
+inline constexpr float kTouchTolerance = 1e-3f;
+
+// A convex polygon, either winding, at least three points. The points are borrowed: the caller
+// keeps them alive while the polygon is in use. An empty polygon overlaps nothing.
+struct Polygon {
+    std::span<const Point2> points;
+};
+
+struct Circle {
+    Point2 centre;
+    float radius = 0;  // >= 0
+};
+
+// A segment with its two ends; a == b is a point.
+struct Segment {
+    Point2 a, b;
+};
+
+// Axis-aligned bounding box, inclusive on every side.
+struct Aabb {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+// The smallest boxes around each shape. The box of an empty polygon is inverted (min > max), so
+// it overlaps no box.
+Aabb bounds(const Polygon& p);
+Aabb bounds(const Circle& c);
+Aabb bounds(const Segment& s);
+
+// Touching boxes overlap; no tolerance is added (pad the boxes if one is wanted).
+inline bool overlaps(const Aabb& a, const Aabb& b) {
+    return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+bool overlaps(const Polygon& a, const Polygon& b);
+bool overlaps(const Polygon& p, const Circle& c);
+bool overlaps(const Circle& a, const Circle& b);
+bool overlaps(const Segment& s, const Polygon& p);
+bool overlaps(const Segment& s, const Circle& c);
+
+inline bool overlaps(const Circle& c, const Polygon& p) { return overlaps(p, c); }
+inline bool overlaps(const Polygon& p, const Segment& s) { return overlaps(s, p); }
+inline bool overlaps(const Circle& c, const Segment& s) { return overlaps(s, c); }
+
+}  // namespace engine::collide
