@@ -1,0 +1,373 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/KeyValueStore.h"
+
+namespace fs = std::filesystem;
+using engine::KeyValueStore;
+
+namespace {
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Everything written to fd 2 while it lives, available from text() once it is gone or stopped.
+class StderrCapture {
+public:
+    explicit StderrCapture(const std::string& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        FILE* f = std::fopen(file.c_str(), "w");
+        dup2(fileno(f), 2);
+        std::fclose(f);
+    }
+    ~StderrCapture() { stop(); }
+    std::string stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        return readBytes(file_);
+    }
+
+private:
+    std::string file_;
+    int saved_ = -1;
+};
+
+int occurrences(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
+    return n;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorvel-store-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/progress.db";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Files in the folder whose names start with "progress.db.damaged-".
+    std::vector<std::string> asideFiles() const {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir_)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind("progress.db.damaged-", 0) == 0) found.push_back(e.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+TEST_F(StoreTest, ValuesSurviveReopening) {
+    {
+        KeyValueStore store(path_);
+        EXPECT_TRUE(store.recoveryMessage().empty()) << store.recoveryMessage();
+        EXPECT_TRUE(store.persistent());
+        store.setBool("sound", true);
+        store.setInt("best", 1234);
+        store.setFloat("volume", 0.625f);
+        store.setInt("best", 1500);  // the later write wins
+        store.flush();
+    }
+    KeyValueStore store(path_);
+    EXPECT_TRUE(store.recoveryMessage().empty()) << store.recoveryMessage();
+    EXPECT_EQ(store.path(), path_);
+    EXPECT_TRUE(store.getBool("sound"));
+    EXPECT_EQ(store.getInt("best"), 1500);
+    EXPECT_EQ(store.getFloat("volume"), 0.625f);
+}
+
+TEST_F(StoreTest, KeysNeverWrittenReadAsTheDefault) {
+    KeyValueStore store(path_);
+    store.setInt("other", 5);
+    EXPECT_FALSE(store.getBool("missing"));
+    EXPECT_EQ(store.getInt("missing"), 0);
+    EXPECT_EQ(store.getFloat("missing"), 0.0f);
+    EXPECT_TRUE(store.getBool("missing", true));
+    EXPECT_EQ(store.getInt("missing", -7), -7);
+    EXPECT_EQ(store.getFloat("missing", 2.5f), 2.5f);
+    // A NaN has no numeric form in the file, so it reads as absent rather than as some number.
+    store.setFloat("nan", std::nanf(""));
+    EXPECT_EQ(store.getFloat("nan", 4.0f), 4.0f);
+}
+
+TEST_F(StoreTest, IntsReadAsBoolsAndFloats) {
+    KeyValueStore store(path_);
+    const struct {
+        int value;
+        bool asBool;
+    } cases[] = {{0, false}, {1, true}, {7, true}, {-3, true}, {2147483647, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        store.setInt("k", c.value);
+        EXPECT_EQ(store.getBool("k", !c.asBool), c.asBool);
+        EXPECT_EQ(store.getInt("k", 99), c.value);
+        EXPECT_EQ(store.getFloat("k", 99.0f), static_cast<float>(c.value));
+    }
+    store.setBool("b", true);
+    EXPECT_EQ(store.getInt("b"), 1);
+    store.setBool("b", false);
+    EXPECT_EQ(store.getInt("b", 5), 0);
+}
+
+TEST_F(StoreTest, FloatsRoundTripExactlyAndReadAsTruncatedInts) {
+    const struct {
+        float value;
+        int asInt;
+        bool asBool;
+    } cases[] = {{0.1f, 0, true},           {2.75f, 2, true},
+                 {-2.75f, -2, true},        {0.0f, 0, false},
+                 {3.14159274f, 3, true},    {1e-30f, 0, true},
+                 {1e30f, 2147483647, true}, {-1e30f, -2147483647 - 1, true}};
+    {
+        KeyValueStore store(path_);
+        for (size_t i = 0; i < std::size(cases); ++i) store.setFloat("f" + std::to_string(i), cases[i].value);
+    }
+    KeyValueStore store(path_);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].value);
+        const std::string key = "f" + std::to_string(i);
+        EXPECT_EQ(store.getFloat(key, 99.0f), cases[i].value);
+        EXPECT_EQ(store.getInt(key, 99), cases[i].asInt);
+        EXPECT_EQ(store.getBool(key, !cases[i].asBool), cases[i].asBool);
+    }
+    // A key changes type with the last write.
+    store.setFloat("f0", 8.5f);
+    store.setInt("f0", 3);
+    EXPECT_EQ(store.getFloat("f0"), 3.0f);
+}
+
+TEST_F(StoreTest, KeysAreDataNeverSql) {
+    const std::vector<std::string> keys = {"it's",
+                                           "\"quoted\"",
+                                           "x'); DROP TABLE kv; --",
+                                           "\" OR 1=1 --",
+                                           "%_*?[]",
+                                           "",
+                                           "with space",
+                                           "\xc3\xbcnic\xc3\xb6"
+                                           "de",
+                                           std::string("nul\0one", 7),
+                                           std::string("nul\0two", 7),
+                                           "nul"};
+    {
+        KeyValueStore store(path_);
+        for (size_t i = 0; i < keys.size(); ++i) store.setInt(keys[i], static_cast<int>(i) + 100);
+    }
+    KeyValueStore store(path_);
+    EXPECT_TRUE(store.recoveryMessage().empty()) << store.recoveryMessage();
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(store.getInt(keys[i]), static_cast<int>(i) + 100) << i;
+    EXPECT_EQ(store.getInt("it", -1), -1);
+}
+
+TEST_F(StoreTest, SetsAreCommittedBeforeTheyReturn) {
+    KeyValueStore writer(path_);
+    KeyValueStore reader(path_);
+    for (int i = 1; i <= 300; ++i) {
+        writer.setInt("score", i);
+        ASSERT_EQ(reader.getInt("score"), i);
+    }
+    reader.setFloat("from reader", 1.5f);
+    EXPECT_EQ(writer.getFloat("from reader"), 1.5f);
+}
+
+TEST_F(StoreTest, AKilledProcessKeepsEverySetValue) {
+    constexpr int kSets = 3000;  // enough for the checkpoint thread to be working when the kill lands
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KeyValueStore store(path_);
+        store.setBool("started", true);
+        for (int i = 1; i <= kSets; ++i) store.setInt("score", i);
+        store.setFloat("last", 0.75f);
+        raise(SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    KeyValueStore store(path_);
+    EXPECT_TRUE(store.recoveryMessage().empty()) << store.recoveryMessage();
+    EXPECT_TRUE(store.getBool("started"));
+    EXPECT_EQ(store.getInt("score"), kSets);
+    EXPECT_EQ(store.getFloat("last"), 0.75f);
+}
+
+TEST_F(StoreTest, AFileThatIsNotAStoreIsMovedAsideIntact) {
+    std::string randomBytes(3000, '\0');
+    unsigned x = 12345;
+    for (char& c : randomBytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    const std::string cases[] = {"my high score is 9000\n", randomBytes};
+    for (const std::string& garbage : cases) {
+        writeBytes(path_, garbage);
+        writeBytes(path_ + "-wal", "stray log");
+        std::string printed;
+        {
+            StderrCapture capture(dir_ + "/stderr.txt");
+            KeyValueStore store(path_);
+            printed = capture.stop();
+
+            const auto aside = asideFiles();
+            ASSERT_EQ(aside.size(), 2u);  // the file and its -wal companion
+            const std::string moved = aside[0];
+            EXPECT_EQ(aside[1], moved + "-wal");
+            EXPECT_EQ(readBytes(moved), garbage);
+            EXPECT_EQ(readBytes(moved + "-wal"), "stray log");
+
+            const std::string& message = store.recoveryMessage();
+            EXPECT_NE(message.find("saved progress at " + path_ + " could not be read"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find("moved to " + moved + " and a fresh store was started"), std::string::npos)
+                << message;
+            EXPECT_EQ(occurrences(printed, message), 1) << printed;
+            EXPECT_TRUE(store.persistent());
+
+            store.setInt("fresh", 3);
+            EXPECT_EQ(store.getInt("fresh"), 3);
+            fs::remove(moved);
+            fs::remove(moved + "-wal");
+        }
+        {
+            KeyValueStore reopened(path_);
+            EXPECT_TRUE(reopened.recoveryMessage().empty()) << reopened.recoveryMessage();
+            EXPECT_EQ(reopened.getInt("fresh"), 3);
+        }
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_ + suffix);
+    }
+}
+
+TEST_F(StoreTest, AStoreWithDamagedPagesIsMovedAside) {
+    {
+        KeyValueStore store(path_);
+        for (int i = 0; i < 2000; ++i) store.setInt("key number " + std::to_string(i), i);
+    }
+    std::string bytes = readBytes(path_);
+    ASSERT_GT(bytes.size(), 3 * 4096u);
+    // The 100-byte header stays valid, so only reading the table shows the damage.
+    for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+    writeBytes(path_, bytes);
+
+    StderrCapture capture(dir_ + "/stderr.txt");
+    KeyValueStore store(path_);
+    capture.stop();
+    const auto aside = asideFiles();
+    ASSERT_EQ(aside.size(), 1u) << store.recoveryMessage();
+    EXPECT_EQ(readBytes(aside[0]), bytes);
+    EXPECT_NE(store.recoveryMessage().find("moved to " + aside[0]), std::string::npos)
+        << store.recoveryMessage();
+    EXPECT_EQ(store.getInt("key number 5", -1), -1);
+    store.setInt("key number 5", 5);
+    EXPECT_EQ(store.getInt("key number 5"), 5);
+}
+
+TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+    StderrCapture capture(dir_ + "/stderr.txt");
+    for (const char* garbage : {"first garbage", "second garbage", "third garbage"}) {
+        writeBytes(path_, garbage);
+        KeyValueStore store(path_);
+        EXPECT_TRUE(store.persistent());
+    }
+    capture.stop();
+    std::vector<std::string> contents;
+    for (const auto& f : asideFiles()) contents.push_back(readBytes(f));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first garbage", "second garbage", "third garbage"}));
+}
+
+TEST_F(StoreTest, AnUnusablePlaceFallsBackToMemory) {
+    writeBytes(dir_ + "/not-a-folder", "a file where a folder should be");
+    const std::string path = dir_ + "/not-a-folder/progress.db";
+    StderrCapture capture(dir_ + "/stderr.txt");
+    KeyValueStore store(path);
+    const std::string printed = capture.stop();
+    EXPECT_FALSE(store.persistent());
+    EXPECT_NE(store.recoveryMessage().find(path), std::string::npos) << store.recoveryMessage();
+    EXPECT_NE(store.recoveryMessage().find("kept in memory"), std::string::npos) << store.recoveryMessage();
+    EXPECT_EQ(occurrences(printed, store.recoveryMessage()), 1);
+    EXPECT_EQ(readBytes(dir_ + "/not-a-folder"), "a file where a folder should be");
+
+    store.setInt("level", 4);
+    store.setFloat("volume", 0.5f);
+    EXPECT_EQ(store.getInt("level"), 4);
+    EXPECT_EQ(store.getFloat("volume"), 0.5f);
+    EXPECT_EQ(store.getInt("missing", 9), 9);
+}
+
+TEST_F(StoreTest, CreatesMissingFolders) {
+    const std::string path = dir_ + "/a/b/c/progress.db";
+    {
+        KeyValueStore store(path);
+        EXPECT_TRUE(store.persistent()) << store.recoveryMessage();
+        store.setInt("x", 1);
+    }
+    EXPECT_EQ(KeyValueStore(path).getInt("x"), 1);
+}
+
+class StoreDefaultPathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+            const char* v = std::getenv(name);
+            saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+    static void set(const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(StoreDefaultPathTest, FollowsTheXdgBaseDirectories) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* expected;
+    } cases[] = {
+        {"/data/xdg", "/home/pilot", "/data/xdg/quorvel/progress.db"},
+        {nullptr, "/home/pilot", "/home/pilot/.local/share/quorvel/progress.db"},
+        {"", "/home/pilot", "/home/pilot/.local/share/quorvel/progress.db"},
+        {"relative/dir", "/home/pilot", "/home/pilot/.local/share/quorvel/progress.db"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        set("XDG_DATA_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(KeyValueStore::defaultPath(), c.expected);
+    }
+}
+
+}  // namespace
