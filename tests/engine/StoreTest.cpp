@@ -31,32 +31,6 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Everything written to fd 2 while it lives, available from text() once it is gone or stopped.
-class StderrCapture {
-public:
-    explicit StderrCapture(const std::string& file) : file_(file) {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        FILE* f = std::fopen(file.c_str(), "w");
-        dup2(fileno(f), 2);
-        std::fclose(f);
-    }
-    ~StderrCapture() { stop(); }
-    std::string stop() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-        }
-        return readBytes(file_);
-    }
-
-private:
-    std::string file_;
-    int saved_ = -1;
-};
-
 int occurrences(const std::string& haystack, const std::string& needle) {
     int n = 0;
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -234,9 +208,9 @@ TEST_F(StoreTest, AFileThatIsNotAStoreIsMovedAsideIntact) {
         writeBytes(path_ + "-wal", "stray log");
         std::string printed;
         {
-            StderrCapture capture(dir_ + "/stderr.txt");
+            ::testing::internal::CaptureStderr();
             KeyValueStore store(path_);
-            printed = capture.stop();
+            printed = ::testing::internal::GetCapturedStderr();
 
             const auto aside = asideFiles();
             ASSERT_EQ(aside.size(), 2u);  // the file and its -wal companion
@@ -278,9 +252,9 @@ TEST_F(StoreTest, AStoreWithDamagedPagesIsMovedAside) {
     for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
     writeBytes(path_, bytes);
 
-    StderrCapture capture(dir_ + "/stderr.txt");
+    ::testing::internal::CaptureStderr();
     KeyValueStore store(path_);
-    capture.stop();
+    ::testing::internal::GetCapturedStderr();
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u) << store.recoveryMessage();
     EXPECT_EQ(readBytes(aside[0]), bytes);
@@ -292,13 +266,13 @@ TEST_F(StoreTest, AStoreWithDamagedPagesIsMovedAside) {
 }
 
 TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
-    StderrCapture capture(dir_ + "/stderr.txt");
+    ::testing::internal::CaptureStderr();
     for (const char* garbage : {"first garbage", "second garbage", "third garbage"}) {
         writeBytes(path_, garbage);
         KeyValueStore store(path_);
         EXPECT_TRUE(store.persistent());
     }
-    capture.stop();
+    ::testing::internal::GetCapturedStderr();
     std::vector<std::string> contents;
     for (const auto& f : asideFiles()) contents.push_back(readBytes(f));
     std::sort(contents.begin(), contents.end());
@@ -308,9 +282,9 @@ TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
 TEST_F(StoreTest, AnUnusablePlaceFallsBackToMemory) {
     writeBytes(dir_ + "/not-a-folder", "a file where a folder should be");
     const std::string path = dir_ + "/not-a-folder/progress.db";
-    StderrCapture capture(dir_ + "/stderr.txt");
+    ::testing::internal::CaptureStderr();
     KeyValueStore store(path);
-    const std::string printed = capture.stop();
+    const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(store.persistent());
     EXPECT_NE(store.recoveryMessage().find(path), std::string::npos) << store.recoveryMessage();
     EXPECT_NE(store.recoveryMessage().find("kept in memory"), std::string::npos) << store.recoveryMessage();
