@@ -208,6 +208,9 @@ private:
 
     TimerSet timers_;
     std::unique_ptr<PhysicsBody> body_;
+    Director* listenerOwner_ = nullptr;  // set when a listener is attached to this node
+
+    friend class EventDispatcher;
 };
 
 }  // namespace engine

@@ -1,0 +1,85 @@
+#include "engine/Assets.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string defaultRoot() {
+    if (const char* env = std::getenv("QUORVEL_ASSETS"); env && *env) return env;
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path beside = exe.parent_path() / "assets";
+        if (fs::is_directory(beside, ec)) return beside.string();
+    }
+    return QUORVEL_ASSETS_DIR;
+}
+
+bool isFile(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(p, ec);
+}
+}  // namespace
+
+Assets::Assets(std::string root) : root_(root.empty() ? defaultRoot() : std::move(root)) {}
+
+std::string Assets::resolve(const std::string& path) const {
+    if (path.empty()) return "";
+    fs::path p(path);
+    if (p.is_absolute()) return isFile(p) ? path : "";
+    for (const std::string& sp : searchPaths_) {
+        fs::path candidate = fs::path(root_) / sp / p;
+        if (isFile(candidate)) return candidate.string();
+    }
+    fs::path direct = fs::path(root_) / p;
+    return isFile(direct) ? direct.string() : "";
+}
+
+Size2 Assets::imageSize(const std::string& path) {
+    if (auto it = sizes_.find(path); it != sizes_.end()) return it->second;
+    Size2 size;
+    std::string file = resolve(path);
+    int w = 0, h = 0;
+    if (!file.empty() && readPngSize(file, w, h)) {
+        size = {static_cast<float>(w), static_cast<float>(h)};
+    } else {
+        reportMissing(path);
+    }
+    sizes_[path] = size;
+    return size;
+}
+
+void Assets::reportMissing(const std::string& path) {
+    if (!missing_.insert(path).second) return;
+    std::string where;
+    for (const std::string& sp : searchPaths_) where += (where.empty() ? "" : ", ") + (fs::path(root_) / sp).string();
+    if (where.empty()) where = root_;
+    std::fprintf(stderr, "quorvel: missing picture %s (looked in %s); drawing a placeholder\n", path.c_str(),
+                 where.c_str());
+}
+
+bool readPngSize(const std::string& file, int& width, int& height) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[24];
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    for (int i = 0; i < 8; ++i)
+        if (header[i] != kSignature[i]) return false;
+    if (header[12] != 'I' || header[13] != 'H' || header[14] != 'D' || header[15] != 'R') return false;
+    auto be32 = [&](int at) {
+        return (header[at] << 24) | (header[at + 1] << 16) | (header[at + 2] << 8) | header[at + 3];
+    };
+    width = be32(16);
+    height = be32(20);
+    return width > 0 && height > 0;
+}
+
+}  // namespace engine

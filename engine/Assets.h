@@ -1,0 +1,45 @@
+// Finding asset files: a relative asset path is looked up under each search path, inside the
+// assets root. Picture sizes are read from the PNG header, so they are known without decoding or
+// drawing. A picture that cannot be found is reported once on stderr with its path.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+class Assets {
+public:
+    // The root holds the search-path folders ("<root>/GRAPHICS/..."). An empty root picks the
+    // default: $QUORVEL_ASSETS when set, else the "assets" folder next to the executable, else
+    // the source tree's assets folder.
+    explicit Assets(std::string root = "");
+
+    void setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
+    const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+    const std::string& root() const { return root_; }
+
+    // The file for a game path, or "" when there is none.
+    std::string resolve(const std::string& path) const;
+
+    // The pixel size of a picture; (0, 0) when it is missing or not a PNG (reported once).
+    Size2 imageSize(const std::string& path);
+    // Prints "quorvel: missing picture <path> (looked in ...)" the first time for each path.
+    void reportMissing(const std::string& path);
+    const std::set<std::string>& missing() const { return missing_; }
+
+private:
+    std::string root_;
+    std::vector<std::string> searchPaths_;
+    std::map<std::string, Size2> sizes_;
+    std::set<std::string> missing_;
+};
+
+// Reads width and height from a PNG file's header; false when it is not a PNG.
+bool readPngSize(const std::string& file, int& width, int& height);
+
+}  // namespace engine

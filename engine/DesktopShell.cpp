@@ -1,0 +1,248 @@
+#include "engine/DesktopShell.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "engine/Audio.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Renderer.h"
+#include "engine/SdlSession.h"
+
+namespace engine {
+
+namespace {
+constexpr double kLongestFrameSeconds = 0.1;
+
+bool parseSize(const std::string& text, int& w, int& h) {
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &consumed) != 2) return false;
+    if (consumed != static_cast<int>(text.size())) return false;
+    return w >= 320 && h >= 200 && w <= 16384 && h <= 16384;
+}
+}  // namespace
+
+std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args, std::string& error) {
+    ShellOptions o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](const char* what) -> const std::string* {
+            if (i + 1 >= args.size()) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return &args[++i];
+        };
+        if (a == "--window") {
+            const std::string* v = value("a size such as 1280x720");
+            if (!v) return std::nullopt;
+            if (!parseSize(*v, o.width, o.height)) {
+                error = "--window wants a size such as 1280x720 (320x200 at least), not '" + *v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--store") {
+            const std::string* v = value("a file path");
+            if (!v) return std::nullopt;
+            if (v->empty()) {
+                error = "--store needs a file path";
+                return std::nullopt;
+            }
+            o.storePath = *v;
+        } else if (a == "--mute") {
+            o.mute = true;
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else {
+            error = "unknown option '" + a + "'";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::string shellUsage(const std::string& program) {
+    return "usage: " + program +
+           " [--window WxH] [--fullscreen] [--store PATH] [--mute] [--help] [--version]\n"
+           "  --window WxH   window size in pixels (default 1280x720)\n"
+           "  --fullscreen   use the whole screen\n"
+           "  --store PATH   keep saved progress in PATH (default " +
+           KeyValueStore::defaultPath() +
+           ")\n"
+           "  --mute         play no sound\n"
+           "  --help         show this help\n"
+           "  --version      show the version\n";
+}
+
+int runDesktop(int argc, char** argv, const std::string& title,
+               const std::function<std::unique_ptr<Application>()>& makeApp) {
+    std::string program = argc > 0 ? argv[0] : "quorvel";
+    if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::string error;
+    std::optional<ShellOptions> parsed = parseShellOptions(args, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), shellUsage(program).c_str());
+        return 2;
+    }
+    const ShellOptions& opt = *parsed;
+    if (opt.help) {
+        std::fputs(shellUsage(program).c_str(), stdout);
+        return 0;
+    }
+    if (opt.version) {
+        std::printf("%s %s\n", program.c_str(), QUORVEL_VERSION);
+        return 0;
+    }
+
+    SdlSession sdl(true, true);
+    if (!sdl.ok()) {
+        std::fprintf(stderr, "%s: cannot start the display (is a graphical session available?)\n", program.c_str());
+        return 1;
+    }
+    int width = opt.width, height = opt.height;
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (opt.fullscreen) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) == 0) width = mode.w, height = mode.h;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!window) {
+        std::fprintf(stderr, "%s: cannot open a window: %s\n", program.c_str(), SDL_GetError());
+        return 1;
+    }
+    std::unique_ptr<Renderer> renderer = Renderer::createForWindow(window, width, height, true);
+    if (!renderer) {
+        SDL_DestroyWindow(window);
+        return 1;
+    }
+
+    int status = 0;
+    {
+        KeyValueStore store(opt.storePath.empty() ? KeyValueStore::defaultPath() : opt.storePath);
+        Director* directorPtr = nullptr;
+        MixerAudio audio([&directorPtr](const std::string& path) {
+            return directorPtr ? directorPtr->assets().resolve(path) : std::string();
+        });
+        audio.setMuted(opt.mute);
+        DirectorConfig config;
+        config.frameSize = {static_cast<float>(width), static_cast<float>(height)};
+        config.store = &store;
+        config.audio = &audio;
+        config.renderer = renderer.get();
+        config.onViewCreated = [window](const std::string& name) {
+            SDL_SetWindowTitle(window, name.c_str());
+            SDL_ShowWindow(window);
+        };
+        Director director(std::move(config));
+        directorPtr = &director;
+
+        std::unique_ptr<Application> app = makeApp();
+        if (!app || !app->applicationDidFinishLaunching(director)) {
+            std::fprintf(stderr, "%s: the game could not start\n", program.c_str());
+            status = 1;
+        } else {
+            SDL_ShowWindow(window);
+            std::map<SDL_FingerID, int> fingers;
+            int nextFinger = 1;
+            bool mouseDown = false;
+            bool background = false;
+            Uint64 last = SDL_GetPerformanceCounter();
+            const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+            // With a logical size set, SDL already reports mouse positions in frame pixels and
+            // finger positions normalised to the letterboxed picture.
+            auto toDesign = [&](float px, float py) { return Point2{px, static_cast<float>(height) - py}; };
+            while (!director.hasEnded()) {
+                SDL_Event e;
+                while (SDL_PollEvent(&e)) {
+                    switch (e.type) {
+                        case SDL_QUIT:
+                            director.end();
+                            break;
+                        case SDL_MOUSEBUTTONDOWN:
+                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                            mouseDown = true;
+                            director.queueTouchBegan(0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                            break;
+                        case SDL_MOUSEMOTION:
+                            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
+                            director.queueTouchMoved(0, toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                            break;
+                        case SDL_MOUSEBUTTONUP:
+                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
+                            mouseDown = false;
+                            director.queueTouchEnded(0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                            break;
+                        case SDL_FINGERDOWN:
+                        case SDL_FINGERMOTION:
+                        case SDL_FINGERUP: {
+                            Point2 p = toDesign(e.tfinger.x * width, e.tfinger.y * height);
+                            if (e.type == SDL_FINGERDOWN) {
+                                fingers[e.tfinger.fingerId] = nextFinger++;
+                                director.queueTouchBegan(fingers[e.tfinger.fingerId], p);
+                            } else if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end()) {
+                                if (e.type == SDL_FINGERMOTION) {
+                                    director.queueTouchMoved(it->second, p);
+                                } else {
+                                    director.queueTouchEnded(it->second, p);
+                                    fingers.erase(it);
+                                }
+                            }
+                            break;
+                        }
+                        case SDL_KEYUP:
+                            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                                e.key.keysym.sym == SDLK_AC_BACK) {
+                                director.queueKeyReleased(KeyCode::Back);
+                            }
+                            break;
+                        case SDL_APP_DIDENTERBACKGROUND:
+                            if (!background) app->applicationDidEnterBackground(director);
+                            background = true;
+                            break;
+                        case SDL_APP_WILLENTERFOREGROUND:
+                            if (background) app->applicationWillEnterForeground(director);
+                            background = false;
+                            break;
+                        case SDL_WINDOWEVENT:
+                            if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background) {
+                                background = true;
+                                app->applicationDidEnterBackground(director);
+                            } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                                        e.window.event == SDL_WINDOWEVENT_SHOWN) && background) {
+                                background = false;
+                                app->applicationWillEnterForeground(director);
+                                last = SDL_GetPerformanceCounter();
+                            }
+                            break;
+                        default:
+                            break;
+                    }
+                }
+                Uint64 now = SDL_GetPerformanceCounter();
+                double dt = std::min(kLongestFrameSeconds, static_cast<double>(now - last) / frequency);
+                last = now;
+                director.step(dt);
+                if (!director.isAnimating()) {
+                    SDL_Delay(50);
+                } else if (dt < 1.0 / 120) {
+                    SDL_Delay(2);  // no vsync (software fallback): do not spin
+                }
+            }
+        }
+        app.reset();
+    }
+    renderer.reset();
+    SDL_DestroyWindow(window);
+    return status;
+}
+
+}  // namespace engine

@@ -1,0 +1,220 @@
+#include "engine/Node.h"
+
+#include <algorithm>
+
+#include "engine/Director.h"
+#include "engine/Physics.h"
+#include "engine/Scene.h"
+
+namespace engine {
+
+Node::Node() = default;
+
+Node::~Node() {
+    if (listenerOwner_) listenerOwner_->events().removeListenersFor(this);
+    children_.clear();
+}
+
+Director* Node::getDirector() const { return scene_ ? &scene_->director() : nullptr; }
+
+Node* Node::addChild(std::unique_ptr<Node> child, int z) {
+    Node* raw = child.get();
+    if (!raw) return nullptr;
+    raw->parent_ = this;
+    raw->z_ = z;
+    raw->arrival_ = nextArrival_++;
+    children_.push_back(std::move(child));
+    childrenDirty_ = true;
+    if (scene_) raw->enterScene(scene_);
+    return raw;
+}
+
+std::unique_ptr<Node> Node::detachChild(Node* child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
+    if (it == children_.end()) return nullptr;
+    std::unique_ptr<Node> owned = std::move(*it);
+    children_.erase(it);
+    owned->parent_ = nullptr;
+    return owned;
+}
+
+void Node::removeFromParent() {
+    if (!parent_) return;
+    Scene* scene = scene_;
+    std::unique_ptr<Node> self = parent_->detachChild(this);
+    if (scene) {
+        self->exitScene();
+        scene->director().bury(std::move(self));
+    }
+    // A node that was never part of a scene is not referenced by any frame: it goes now.
+}
+
+void Node::removeAllChildren() {
+    while (!children_.empty()) children_.back()->removeFromParent();
+}
+
+void Node::reorderChild(Node* child, int z) {
+    if (!child || child->parent_ != this) return;
+    child->z_ = z;
+    child->arrival_ = nextArrival_++;
+    childrenDirty_ = true;
+}
+
+void Node::setLocalZOrder(int z) {
+    if (parent_) {
+        parent_->reorderChild(this, z);
+    } else {
+        z_ = z;
+    }
+}
+
+void Node::sortChildren() const {
+    if (!childrenDirty_) return;
+    std::stable_sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
+        if (a->z_ != b->z_) return a->z_ < b->z_;
+        return a->arrival_ < b->arrival_;
+    });
+    childrenDirty_ = false;
+}
+
+const std::vector<std::unique_ptr<Node>>& Node::getChildren() const {
+    sortChildren();
+    return children_;
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (const auto& c : children_)
+        if (c->tag_ == tag) return c.get();
+    return nullptr;
+}
+
+void Node::enterScene(Scene* scene) {
+    scene_ = scene;
+    if (body_ && !body_->removedByGame_ && scene->getPhysicsWorld()) scene->getPhysicsWorld()->addBody(body_.get());
+    for (const auto& c : children_) c->enterScene(scene);
+    onEnterScene();
+}
+
+void Node::exitScene() {
+    if (body_ && body_->world_) body_->world_->removeBody(body_.get());
+    for (const auto& c : children_) c->exitScene();
+    scene_ = nullptr;
+}
+
+Affine Node::nodeToParentTransform() const {
+    Point2 a = anchorPointInPoints();
+    return Affine::translation(position_.x, position_.y) * Affine::rotationClockwise(rotation_) *
+           Affine::scaling(scaleX_, scaleY_) * Affine::translation(-a.x, -a.y);
+}
+
+Affine Node::nodeToWorldTransform() const {
+    Affine t = nodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->nodeToParentTransform() * t;
+    return t;
+}
+
+Rect Node::getBoundingBox() const {
+    Affine t = nodeToParentTransform();
+    Point2 corners[4] = {t.apply({0, 0}), t.apply({contentSize_.width, 0}), t.apply({0, contentSize_.height}),
+                         t.apply({contentSize_.width, contentSize_.height})};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Point2& c : corners) {
+        minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+        minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+bool Node::isVisibleInTree() const {
+    for (const Node* n = this; n; n = n->parent_)
+        if (!n->visible_) return false;
+    return true;
+}
+
+Action* Node::runAction(std::unique_ptr<Action> action) {
+    if (!action) return nullptr;
+    auto running = std::make_unique<RunningAction>();
+    running->action = std::move(action);
+    if (scene_) {
+        running->startSeconds = scene_->clockSeconds();
+        running->hasStart = true;
+    }
+    Action* raw = running->action.get();
+    actions_.push_back(std::move(running));
+    return raw;
+}
+
+void Node::stopAllActions() {
+    for (auto& a : actions_) a->dead = true;
+    if (!steppingActions_) actions_.clear();
+}
+
+void Node::stopAction(Action* action) {
+    for (auto& a : actions_)
+        if (a->action.get() == action) a->dead = true;
+    if (!steppingActions_) std::erase_if(actions_, [](const auto& a) { return a->dead; });
+}
+
+int Node::getNumberOfRunningActions() const {
+    int n = 0;
+    for (const auto& a : actions_) n += a->dead ? 0 : 1;
+    return n;
+}
+
+void Node::stepActions(double clock) {
+    if (actions_.empty()) return;
+    steppingActions_ = true;
+    // By index: actions run from inside an action are appended and step in this same pass.
+    for (size_t i = 0; i < actions_.size(); ++i) {
+        RunningAction* ra = actions_[i].get();
+        if (ra->dead) continue;
+        if (!ra->hasStart) {
+            ra->startSeconds = clock;
+            ra->hasStart = true;
+        }
+        if (!ra->started) {
+            ra->started = true;
+            ra->action->start(this);
+            if (ra->dead) continue;
+        }
+        double elapsed = std::max(0.0, clock - ra->startSeconds);
+        double d = ra->action->duration();
+        if (d >= 0 && elapsed + kTimeSlackSeconds >= d) {
+            ra->dead = true;
+            ra->action->update(d);
+        } else {
+            ra->action->update(elapsed);
+        }
+    }
+    steppingActions_ = false;
+    std::erase_if(actions_, [](const auto& a) { return a->dead; });
+}
+
+void Node::scheduleTimer(std::string key, std::function<void(float)> fn, float seconds, bool once) {
+    timers_.schedule(key, std::move(fn), seconds, once);
+}
+
+void Node::scheduleNamed(const std::string& key, std::function<void(float)> fn, float seconds, bool once) {
+    timers_.schedule("n:" + key, std::move(fn), seconds, once);
+}
+
+PhysicsBody* Node::setPhysicsBody(std::unique_ptr<PhysicsBody> body) {
+    if (body_) {
+        if (body_->world_) body_->world_->removeBody(body_.get());
+        body_->node_ = nullptr;
+        if (scene_) {
+            scene_->director().bury(std::move(body_));
+        } else {
+            body_.reset();
+        }
+    }
+    body_ = std::move(body);
+    if (!body_) return nullptr;
+    body_->node_ = this;
+    if (scene_ && scene_->getPhysicsWorld() && !body_->removedByGame_) scene_->getPhysicsWorld()->addBody(body_.get());
+    return body_.get();
+}
+
+void Node::drawSelf(Renderer&, const Affine&) {}
+
+}  // namespace engine

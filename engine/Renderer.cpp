@@ -1,0 +1,209 @@
+#include "engine/Renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/Fonts.h"
+
+namespace engine {
+
+namespace {
+SDL_Renderer* sdl(void* r) { return static_cast<SDL_Renderer*>(r); }
+SDL_Texture* tex(const Texture& t, void* handle) {
+    (void)t;
+    return static_cast<SDL_Texture*>(handle);
+}
+SDL_Color toSdl(Rgba c) { return {c.r, c.g, c.b, c.a}; }
+}  // namespace
+
+Texture::~Texture() {
+    if (handle_) SDL_DestroyTexture(static_cast<SDL_Texture*>(handle_));
+}
+
+std::unique_ptr<Renderer> Renderer::createSoftware(int width, int height) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        std::fprintf(stderr, "quorvel: cannot make a %dx%d drawing surface: %s\n", width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
+    if (!r) {
+        std::fprintf(stderr, "quorvel: cannot start the software renderer: %s\n", SDL_GetError());
+        SDL_FreeSurface(surface);
+        return nullptr;
+    }
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    std::unique_ptr<Renderer> out(new Renderer());
+    out->renderer_ = r;
+    out->surface_ = surface;
+    out->width_ = width;
+    out->height_ = height;
+    return out;
+}
+
+std::unique_ptr<Renderer> Renderer::createForWindow(void* window, int width, int height, bool vsync) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    auto* w = static_cast<SDL_Window*>(window);
+    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags);
+    if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
+    if (!r) {
+        std::fprintf(stderr, "quorvel: cannot start a renderer: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    SDL_RenderSetLogicalSize(r, width, height);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    std::unique_ptr<Renderer> out(new Renderer());
+    out->renderer_ = r;
+    out->width_ = width;
+    out->height_ = height;
+    return out;
+}
+
+Renderer::~Renderer() {
+    if (renderer_) SDL_DestroyRenderer(sdl(renderer_));
+    if (surface_) SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+}
+
+std::unique_ptr<Texture> Renderer::loadTexture(const std::string& file) {
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl(renderer_), s);
+    int w = s->w, h = s->h;
+    SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    std::unique_ptr<Texture> out(new Texture());
+    out->handle_ = t;
+    out->width_ = w;
+    out->height_ = h;
+    return out;
+}
+
+std::unique_ptr<Texture> Renderer::createPixels(int width, int height, const std::vector<std::uint8_t>& rgba) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!t) return nullptr;
+    SDL_UpdateTexture(t, nullptr, rgba.data(), width * 4);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    std::unique_ptr<Texture> out(new Texture());
+    out->handle_ = t;
+    out->width_ = width;
+    out->height_ = height;
+    return out;
+}
+
+std::unique_ptr<Texture> Renderer::createTexture(const TextBitmap& bitmap) {
+    return createPixels(bitmap.width, bitmap.height, bitmap.rgba);
+}
+
+std::unique_ptr<Texture> Renderer::createTarget(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    std::unique_ptr<Texture> out(new Texture());
+    out->handle_ = t;
+    out->width_ = width;
+    out->height_ = height;
+    return out;
+}
+
+float Renderer::targetHeight() const {
+    return capture_ ? static_cast<float>(capture_->height_) : static_cast<float>(height_);
+}
+
+void Renderer::clear(Rgba c) {
+    SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
+    SDL_RenderClear(sdl(renderer_));
+    drawCalls_ = 0;
+}
+
+void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, Rgba tint, bool flipX, bool flipY) {
+    if (tint.a == 0 || size.width == 0 || size.height == 0) return;
+    SDL_Texture* t = tex(texture, texture.handle_);
+    const float h = targetHeight();
+    ++drawCalls_;
+    // Unrotated, unsheared quads go through the plain copy, which the software renderer does
+    // several times faster than geometry.
+    if (m.b == 0 && m.c == 0) {
+        float x0 = m.tx, x1 = m.a * size.width + m.tx;
+        float y0 = m.ty, y1 = m.d * size.height + m.ty;
+        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) ^ (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0);
+        int flipV = (flipY ? SDL_FLIP_VERTICAL : 0) ^ (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
+        SDL_FRect dst{std::fmin(x0, x1), h - std::fmax(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+        SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
+        SDL_SetTextureAlphaMod(t, tint.a);
+        SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip | flipV));
+        return;
+    }
+    SDL_SetTextureColorMod(t, 255, 255, 255);
+    SDL_SetTextureAlphaMod(t, 255);
+    float u0 = flipX ? 1.f : 0.f, u1 = 1.f - u0;
+    float vTop = flipY ? 1.f : 0.f, vBottom = 1.f - vTop;
+    Point2 corners[4] = {m.apply({0, 0}), m.apply({size.width, 0}), m.apply({size.width, size.height}),
+                         m.apply({0, size.height})};
+    SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = {{corners[i].x, h - corners[i].y}, toSdl(tint), uv[i]};
+    const int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(sdl(renderer_), t, v, 4, indices, 6);
+}
+
+void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
+    if (vertices.size() < 3) return;
+    const float h = targetHeight();
+    std::vector<SDL_Vertex> v(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        v[i] = {{vertices[i].position.x, h - vertices[i].position.y}, toSdl(vertices[i].color), {0, 0}};
+    ++drawCalls_;
+    SDL_RenderGeometry(sdl(renderer_), nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+}
+
+void Renderer::fillRect(const Rect& r, Rgba c) {
+    if (c.a == 0) return;
+    SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
+    SDL_FRect dst{r.x, targetHeight() - (r.y + r.height), r.width, r.height};
+    ++drawCalls_;
+    SDL_RenderFillRectF(sdl(renderer_), &dst);
+}
+
+void Renderer::beginCapture(Texture& target, Rgba clearColor) {
+    capture_ = &target;
+    SDL_SetRenderTarget(sdl(renderer_), static_cast<SDL_Texture*>(target.handle_));
+    SDL_SetRenderDrawColor(sdl(renderer_), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    SDL_RenderClear(sdl(renderer_));
+}
+
+void Renderer::endCapture() {
+    SDL_SetRenderTarget(sdl(renderer_), nullptr);
+    capture_ = nullptr;
+}
+
+void Renderer::present() { SDL_RenderPresent(sdl(renderer_)); }
+
+std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) {
+    width = width_;
+    height = height_;
+    std::vector<std::uint8_t> out(static_cast<size_t>(width) * height * 4);
+    SDL_Rect all{0, 0, width, height};
+    if (SDL_RenderReadPixels(sdl(renderer_), &all, SDL_PIXELFORMAT_RGBA32, out.data(), width * 4) != 0) out.clear();
+    return out;
+}
+
+bool Renderer::savePng(const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<std::uint8_t> pixels = readPixels(w, h);
+    if (pixels.empty()) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return false;
+    bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+// Drawing on SDL's 2D renderer, behind engine types only. Coordinates given here are design
+// units with y up; the renderer flips them onto the target.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+
+namespace engine {
+
+struct TextBitmap;
+
+// A picture on the GPU (or in the software renderer's memory). Owned by whoever made it.
+class Texture {
+public:
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    friend class Renderer;
+    Texture() = default;
+    void* handle_ = nullptr;  // SDL_Texture*
+    int width_ = 0, height_ = 0;
+};
+
+struct Vertex {
+    Point2 position;  // design units
+    Rgba color;
+    Point2 uv;        // 0..1, only used with a texture
+};
+
+class Renderer {
+public:
+    // Draws into an offscreen surface of width x height (the headless device).
+    static std::unique_ptr<Renderer> createSoftware(int width, int height);
+    // Draws into an SDL_Window (passed as void* so callers need no SDL header), keeping a logical
+    // size of width x height with black bars when the window's aspect differs.
+    static std::unique_ptr<Renderer> createForWindow(void* sdlWindow, int width, int height, bool vsync);
+    ~Renderer();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Null when the file cannot be read or decoded.
+    std::unique_ptr<Texture> loadTexture(const std::string& file);
+    std::unique_ptr<Texture> createTexture(const TextBitmap& bitmap);
+    std::unique_ptr<Texture> createPixels(int width, int height, const std::vector<std::uint8_t>& rgba);
+    std::unique_ptr<Texture> createTarget(int width, int height);
+
+    void clear(Rgba color);
+    // Draws the whole texture onto the quad (0,0)-(size) of `toWorld`, modulated by `tint`.
+    void drawTexture(const Texture& texture, const Affine& toWorld, Size2 size, Rgba tint, bool flipX, bool flipY);
+    // Solid triangles (three vertices each), no texture.
+    void drawTriangles(const std::vector<Vertex>& vertices);
+    void fillRect(const Rect& rect, Rgba color);  // axis-aligned, design units
+
+    // Redirects drawing into a target texture (design units map to its pixels, y up) until
+    // endCapture. Captures do not nest.
+    void beginCapture(Texture& target, Rgba clearColor);
+    void endCapture();
+
+    void present();
+    // The current frame's pixels as RGBA rows, top row first.
+    std::vector<std::uint8_t> readPixels(int& width, int& height);
+    bool savePng(const std::string& path);
+
+    // Counters for benchmarks and tests.
+    int drawCallsThisFrame() const { return drawCalls_; }
+
+private:
+    Renderer() = default;
+    float targetHeight() const;
+
+    void* renderer_ = nullptr;  // SDL_Renderer*
+    void* surface_ = nullptr;   // SDL_Surface* of the software target
+    int width_ = 0, height_ = 0;
+    Texture* capture_ = nullptr;
+    int drawCalls_ = 0;
+};
+
+}  // namespace engine

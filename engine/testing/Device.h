@@ -1,0 +1,125 @@
+// The headless test device: the real engine, drawing with SDL's software renderer into an
+// offscreen surface (or not drawing at all), the recording audio backend, a store in a fresh
+// temporary file and a virtual clock of exactly 1/60 s per frame. The same inputs give the same
+// frames.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Application.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Node.h"
+#include "engine/Scene.h"
+#include "engine/SdlSession.h"
+#include "engine/testing/RecordingAudio.h"
+
+namespace engine {
+class Renderer;
+}
+
+namespace engine::testing {
+
+struct DeviceOptions {
+    int width = 1920, height = 1080;           // frame size in pixels
+    std::string storePath;                     // empty: a fresh temporary store, deleted afterwards
+    std::int64_t wallClockStart = 1700000000;  // wall-clock seconds at launch
+    bool render = true;                        // false: frames are not drawn (faster)
+};
+
+struct NodeInfo {  // one node of the running scene, world coordinates
+    std::string type;     // "sprite", "label", "shape", "layer", "render texture", "node"
+    std::string image;    // sprite image path as the game asked for it
+    std::string text;     // label text
+    float x, y;           // world position of the anchor
+    float width, height;  // content size times the world scale; for shape nodes, the box around what they draw
+    float rotation;       // world rotation, degrees clockwise
+    bool visible;         // the node and all its ancestors are visible
+    int opacity;
+    int r, g, b;
+    int z;
+    int tag;
+    int bodyMask;  // collision bitmask of the node's physics body in the world, -1 if none
+    Node* node;    // the node itself, valid until the next frame
+};
+
+class Device {
+public:
+    Device(DeviceOptions options, std::function<std::unique_ptr<Application>()> makeApp);
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    void launch();  // create the app and run its launch
+    // Runs the launch of a second app instance in the same process, as when the native part is
+    // loaded again inside a living app (the view already exists).
+    void relaunch();
+    void advance(double seconds);  // whole frames of 1/60 s covering `seconds`
+    void frames(int n);
+    void touchBegin(int id, float x, float y);  // delivered at the next frame
+    void touchMove(int id, float x, float y);
+    void touchEnd(int id, float x, float y);
+    void tap(float x, float y);  // begin, one frame, end, one frame
+    void backKey();              // back key released, delivered at the next frame
+    void enterBackground();
+    void enterForeground();
+
+    KeyValueStore& store();
+    const std::vector<AudioEvent>& audio() const;
+    RecordingAudio& recordingAudio() { return *audio_; }
+    std::int64_t wallClock() const;  // wallClockStart + floor(simulated seconds)
+    double time() const;             // simulated seconds since launch
+    Scene* runningScene();
+    bool ended() const;  // the app asked to end
+    bool launched() const { return app_ != nullptr; }
+    Director& director() { return *director_; }
+    Application* app() { return app_.get(); }
+
+    std::vector<NodeInfo> nodes();  // the running scene's nodes in draw order
+    template <class T>
+    T* findNode() {  // first node of type T in the running scene, or null
+        Scene* s = runningScene();
+        return s ? find<T>(s) : nullptr;
+    }
+    template <class T>
+    std::vector<T*> findNodes() {
+        std::vector<T*> out;
+        if (Scene* s = runningScene()) collect<T>(s, out);
+        return out;
+    }
+    bool screenshot(const std::string& pngPath);  // draw the current frame into a PNG
+    // The colour of one pixel of the last drawn frame, in design coordinates (y up).
+    Rgba pixel(int x, int y);
+
+private:
+    template <class T>
+    static T* find(Node* n) {
+        if (auto* t = dynamic_cast<T*>(n)) return t;
+        for (const auto& c : n->getChildren())
+            if (T* t = find<T>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    static void collect(Node* n, std::vector<T*>& out) {
+        if (auto* t = dynamic_cast<T*>(n)) out.push_back(t);
+        for (const auto& c : n->getChildren()) collect<T>(c.get(), out);
+    }
+
+    DeviceOptions options_;
+    std::function<std::unique_ptr<Application>()> makeApp_;
+    std::unique_ptr<SdlSession> sdl_;
+    std::string tempDir_;
+    std::unique_ptr<KeyValueStore> store_;
+    std::unique_ptr<RecordingAudio> audio_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Director> director_;
+    std::unique_ptr<Application> app_;
+    std::vector<std::unique_ptr<Application>> retiredApps_;
+    std::int64_t frames_ = 0;
+};
+
+}  // namespace engine::testing
