@@ -1,6 +1,7 @@
 #include "engine/Node.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/Director.h"
 #include "engine/Physics.h"
@@ -190,12 +191,18 @@ void Node::stepActions(double clock) {
     std::erase_if(actions_, [](const auto& a) { return a->dead; });
 }
 
+namespace {
+// Intervals arrive as floats: 0.1f is 0.1000000015 s, which over a hundred firings adds up to more
+// than a frame's rounding slack. No interval means anything below a microsecond.
+double toSeconds(float seconds) { return std::round(static_cast<double>(seconds) * 1e6) / 1e6; }
+}  // namespace
+
 void Node::scheduleTimer(std::string key, std::function<void(float)> fn, float seconds, bool once) {
-    timers_.schedule(key, std::move(fn), seconds, once);
+    timers_.schedule(key, std::move(fn), toSeconds(seconds), once);
 }
 
 void Node::scheduleNamed(const std::string& key, std::function<void(float)> fn, float seconds, bool once) {
-    timers_.schedule("n:" + key, std::move(fn), seconds, once);
+    timers_.schedule("n:" + key, std::move(fn), toSeconds(seconds), once);
 }
 
 PhysicsBody* Node::setPhysicsBody(std::unique_ptr<PhysicsBody> body) {
