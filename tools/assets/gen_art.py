@@ -6,8 +6,10 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import heli  # noqa: E402
+import general  # noqa: E402
+import gui  # noqa: E402
 
-MODULES = [heli]
+MODULES = [heli, general, gui]
 
 if __name__ == "__main__":
     root = sys.argv[1]
