@@ -1,5 +1,6 @@
 """Lays every picture under a folder out on one sheet (as SVG), each
 labelled with its path, over a checkerboard so white art shows."""
+import base64
 import os
 import struct
 import sys
@@ -15,6 +16,12 @@ def png_size(p):
     with open(p, "rb") as fh:
         head = fh.read(24)
     return struct.unpack(">II", head[16:24])
+
+
+def data_uri(p):
+    # embedded, since librsvg only reads files next to the SVG itself
+    with open(p, "rb") as fh:
+        return "data:image/png;base64," + base64.b64encode(fh.read()).decode("ascii")
 
 
 def main(root, out_svg):
@@ -58,7 +65,7 @@ def main(root, out_svg):
         parts.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="url(#chk)"/>'
                      % (x, y, cw, ch))
         parts.append('<image x="%.1f" y="%.1f" width="%.1f" height="%.1f" xlink:href="%s"/>'
-                     % (x, y, cw, ch, escape(os.path.abspath(p))))
+                     % (x, y, cw, ch, data_uri(p)))
         size = "%dx%d%s" % (w, h, "" if s == 1 else ", shown at %.0f%%" % (s * 100))
         for k, (txt, col) in enumerate(((rel[:-4], "#f0ecf5"), (size, "#a9a2b8"))):
             parts.append('<text x="%.1f" y="%.1f" font-family="DejaVu Sans Mono, monospace" '
