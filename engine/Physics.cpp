@@ -1,0 +1,460 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <numeric>
+#include <span>
+
+#include "engine/Collide.h"
+#include "engine/Node.h"
+
+namespace engine {
+
+// ---- bodies ----
+
+namespace {
+
+PhysicsShape shapeOf(PhysicsShape::Kind kind, PhysicsMaterial material, Point2 offset) {
+    PhysicsShape shape;
+    shape.kind = kind;
+    shape.material = material;
+    shape.offset = offset;
+    return shape;
+}
+
+}  // namespace
+
+std::unique_ptr<PhysicsBody> PhysicsBody::createBox(Size2 size, PhysicsMaterial material, Point2 offset) {
+    PhysicsShape shape = shapeOf(PhysicsShape::Kind::Box, material, offset);
+    shape.size = size;
+    std::unique_ptr<PhysicsBody> body(new PhysicsBody());
+    body->addShape(std::move(shape));
+    return body;
+}
+
+std::unique_ptr<PhysicsBody> PhysicsBody::createCircle(float radius, PhysicsMaterial material,
+                                                       Point2 offset) {
+    PhysicsShape shape = shapeOf(PhysicsShape::Kind::Circle, material, offset);
+    shape.radius = radius;
+    std::unique_ptr<PhysicsBody> body(new PhysicsBody());
+    body->addShape(std::move(shape));
+    return body;
+}
+
+std::unique_ptr<PhysicsBody> PhysicsBody::createPolygon(const std::vector<Point2>& points,
+                                                        PhysicsMaterial material, Point2 offset) {
+    assert(points.size() >= 3 && "a polygon needs at least three points");
+    PhysicsShape shape = shapeOf(PhysicsShape::Kind::Polygon, material, offset);
+    shape.points = points;
+    std::unique_ptr<PhysicsBody> body(new PhysicsBody());
+    body->addShape(std::move(shape));
+    return body;
+}
+
+std::unique_ptr<PhysicsBody> PhysicsBody::createEdgeSegment(Point2 a, Point2 b, PhysicsMaterial material,
+                                                            float border) {
+    PhysicsShape shape = shapeOf(PhysicsShape::Kind::EdgeSegment, material, {});
+    shape.points = {a, b};
+    shape.border = border;
+    std::unique_ptr<PhysicsBody> body(new PhysicsBody());
+    body->addShape(std::move(shape));
+    return body;
+}
+
+std::unique_ptr<PhysicsBody> PhysicsBody::createEdgeBox(Size2 size, PhysicsMaterial material, float border,
+                                                        Point2 offset) {
+    PhysicsShape shape = shapeOf(PhysicsShape::Kind::EdgeBox, material, offset);
+    shape.size = size;
+    shape.border = border;
+    std::unique_ptr<PhysicsBody> body(new PhysicsBody());
+    body->addShape(std::move(shape));
+    return body;
+}
+
+PhysicsBody::~PhysicsBody() {
+    if (world_) world_->removeBody(this);
+}
+
+void PhysicsBody::removeFromWorld() {
+    removedByGame_ = true;
+    if (world_) world_->removeBody(this);
+}
+
+// ---- the world ----
+
+namespace {
+
+constexpr double kMaxSliceSeconds = 1.0 / 60.0;
+
+// Node world transforms looked up during one phase of a slice. Bodies share parents (a layer of
+// enemies, a bullet layer), so caching ancestors turns a walk to the root per body into one
+// transform per body. Direct-mapped: a collision only costs a recomputation.
+class TransformCache {
+public:
+    void clear() {
+        for (Entry& e : entries_) e.node = nullptr;
+    }
+
+    Affine worldOf(const Node* node) {
+        if (!node) return Affine::identity();
+        Entry& e = entries_[slot(node)];
+        if (e.node == node) return e.world;
+        Affine world = worldOf(node->getParent()) * node->nodeToParentTransform();
+        // The recursion may have reused the slot; fill it last.
+        Entry& filled = entries_[slot(node)];
+        filled.node = node;
+        filled.world = world;
+        return world;
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    struct Entry {
+        const Node* node = nullptr;
+        Affine world;
+    };
+    static std::size_t slot(const Node* node) {
+        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
+    }
+    Entry entries_[1 << kSlotBits];
+};
+
+std::uint64_t pairKey(std::uint32_t idA, std::uint32_t idB) {
+    std::uint32_t lo = std::min(idA, idB), hi = std::max(idA, idB);
+    return (std::uint64_t{lo} << 32) | hi;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    // One body in the world, in the order bodies were added. Ids grow with every add and are
+    // never reused, so a pair remembered from an earlier slice can never match a body that was
+    // removed and added again. A body removed during a step leaves a hole (body == nullptr) that
+    // keeps the indices of the step valid; holes are compacted when the step ends.
+    struct Record {
+        PhysicsBody* body;
+        std::uint32_t id;
+        // The node's rotation and its cosine and sine, worked out again only when it turns.
+        float turnDegrees = std::numeric_limits<float>::quiet_NaN();
+        float cosine = 1, sine = 0;
+    };
+
+    // One shape of one body in world space, rebuilt every slice.
+    struct WorldShape {
+        enum class Form : std::uint8_t { Polygon, Circle, Segment };
+        collide::Aabb box;  // padded by the touch tolerance
+        std::uint32_t record;
+        int category, contactTest;
+        Form form;
+        bool edge;
+        std::uint32_t first, count;  // Polygon: its points in `points`
+        collide::Circle circle;
+        collide::Segment segment;
+    };
+
+    std::vector<Record> records;
+    std::uint32_t nextId = 0;
+    bool stepping = false;
+    bool hasHoles = false;
+
+    // Scratch kept between slices so that a step allocates nothing once it has warmed up.
+    TransformCache transforms;
+    std::vector<Point2> points;
+    std::vector<WorldShape> shapes;
+    // What the sweep reads, in sweep order, packed so that the inner loop walks memory in order.
+    struct Proxy {
+        collide::Aabb box;
+        std::uint32_t shape;
+        std::uint32_t id;  // of the body
+        int category, contactTest;
+        bool edge;
+    };
+    std::vector<std::uint32_t> sweepOrder;  // shape indices by box.minX, kept from slice to slice
+    std::vector<Proxy> proxies;
+    std::uint64_t membership = 0;  // bumped by every add and remove
+    std::uint64_t sortedMembership = ~std::uint64_t{0};
+    std::vector<std::uint64_t> touching;  // body pairs touching in this slice
+    std::vector<std::uint64_t> previous;  // ... and in the slice before
+    std::vector<std::uint64_t> begun;
+
+    void moveBodies(double dt);
+    void buildShapes();
+    void addShapes(std::uint32_t recordIndex, const Affine& toWorld);
+    void pushPolygon(std::uint32_t recordIndex, const PhysicsBody& body, std::span<const Point2> local,
+                     Point2 offset, const Affine& toWorld);
+    void pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b);
+    WorldShape& push(std::uint32_t recordIndex, const PhysicsBody& body, WorldShape::Form form, bool edge);
+    void findTouching();
+    bool shapesTouch(const WorldShape& a, const WorldShape& b) const;
+    collide::Polygon polygonOf(const WorldShape& s) const {
+        return {std::span<const Point2>(points.data() + s.first, s.count)};
+    }
+    PhysicsBody* bodyWithId(std::uint32_t id) const;
+};
+
+void PhysicsWorld::Impl::moveBodies(double dt) {
+    transforms.clear();
+    for (const Record& r : records) {
+        Node* node = r.body ? r.body->getNode() : nullptr;
+        if (!node) continue;
+        const Point2 v = r.body->getVelocity();
+        if (v.x == 0 && v.y == 0) continue;
+        Point2 move{static_cast<float>(v.x * dt), static_cast<float>(v.y * dt)};
+        // Only the parent's linear part matters for a displacement, and moving nodes changes
+        // translations only, so the cache stays valid while bodies move.
+        if (Node* parent = node->getParent()) move = transforms.worldOf(parent).inverse().applyVector(move);
+        node->setPosition(node->getPosition() + move);
+    }
+}
+
+PhysicsWorld::Impl::WorldShape& PhysicsWorld::Impl::push(std::uint32_t recordIndex, const PhysicsBody& body,
+                                                         WorldShape::Form form, bool edge) {
+    WorldShape& s = shapes.emplace_back();
+    s.record = recordIndex;
+    s.category = body.getCategoryBitmask();
+    s.contactTest = body.getContactTestBitmask();
+    s.form = form;
+    s.edge = edge;
+    s.first = s.count = 0;
+    return s;
+}
+
+void PhysicsWorld::Impl::pushPolygon(std::uint32_t recordIndex, const PhysicsBody& body,
+                                     std::span<const Point2> local, Point2 offset, const Affine& toWorld) {
+    if (local.empty()) return;
+    WorldShape& s = push(recordIndex, body, WorldShape::Form::Polygon, false);
+    s.first = static_cast<std::uint32_t>(points.size());
+    s.count = static_cast<std::uint32_t>(local.size());
+    for (Point2 p : local) points.push_back(toWorld.apply(p + offset));
+    s.box = collide::bounds(polygonOf(s));
+}
+
+void PhysicsWorld::Impl::pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b) {
+    WorldShape& s = push(recordIndex, body, WorldShape::Form::Segment, true);
+    s.segment = {a, b};
+    s.box = collide::bounds(s.segment);
+}
+
+void PhysicsWorld::Impl::addShapes(std::uint32_t recordIndex, const Affine& toWorld) {
+    const PhysicsBody& body = *records[recordIndex].body;
+    for (const PhysicsShape& shape : body.getShapes()) {
+        const Point2 o = shape.offset;
+        const float hw = shape.size.width / 2, hh = shape.size.height / 2;
+        switch (shape.kind) {
+            case PhysicsShape::Kind::Box: {
+                const Point2 corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
+                pushPolygon(recordIndex, body, corners, o, toWorld);
+                break;
+            }
+            case PhysicsShape::Kind::Polygon:
+                pushPolygon(recordIndex, body, shape.points, o, toWorld);
+                break;
+            case PhysicsShape::Kind::Circle: {
+                WorldShape& s = push(recordIndex, body, WorldShape::Form::Circle, false);
+                s.circle = {toWorld.apply(o), shape.radius * std::max(toWorld.scaleX(), toWorld.scaleY())};
+                s.box = collide::bounds(s.circle);
+                break;
+            }
+            case PhysicsShape::Kind::EdgeSegment:
+                if (shape.points.size() >= 2) {
+                    pushSegment(recordIndex, body, toWorld.apply(shape.points[0] + o),
+                                toWorld.apply(shape.points[1] + o));
+                }
+                break;
+            case PhysicsShape::Kind::EdgeBox: {
+                const Point2 c[4] = {toWorld.apply(o + Point2{-hw, -hh}), toWorld.apply(o + Point2{hw, -hh}),
+                                     toWorld.apply(o + Point2{hw, hh}), toWorld.apply(o + Point2{-hw, hh})};
+                for (int i = 0; i < 4; ++i) pushSegment(recordIndex, body, c[i], c[(i + 1) % 4]);
+                break;
+            }
+        }
+    }
+}
+
+void PhysicsWorld::Impl::buildShapes() {
+    points.clear();
+    shapes.clear();
+    transforms.clear();
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        Record& r = records[i];
+        const Node* node = r.body ? r.body->getNode() : nullptr;
+        // A body without a node has no place in the world (a retired body waiting to die).
+        if (!node) continue;
+        // The body's origin is the node's anchor point: node-to-parent * translate(anchor), and
+        // the anchor terms of node-to-parent cancel, leaving translate * rotate * scale. Built
+        // here rather than through nodeToParentTransform() to keep the sine and cosine of bodies
+        // that do not turn from one slice to the next; it was a fifth of a step.
+        if (node->getRotation() != r.turnDegrees) {
+            r.turnDegrees = node->getRotation();
+            const float radians = degreesToRadians(r.turnDegrees);
+            r.cosine = std::cos(radians);
+            r.sine = std::sin(radians);
+        }
+        const float sx = node->getScaleX(), sy = node->getScaleY();
+        const Point2 p = node->getPosition();
+        const Affine toParent{r.cosine * sx, -r.sine * sx, r.sine * sy, r.cosine * sy, p.x, p.y};
+        addShapes(i, transforms.worldOf(node->getParent()) * toParent);
+    }
+    // Shapes within the touch tolerance must reach the exact test.
+    for (WorldShape& s : shapes) {
+        s.box.minX -= collide::kTouchTolerance;
+        s.box.minY -= collide::kTouchTolerance;
+        s.box.maxX += collide::kTouchTolerance;
+        s.box.maxY += collide::kTouchTolerance;
+    }
+}
+
+bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) const {
+    using Form = WorldShape::Form;
+    // Order the pair so that a.form <= b.form: Polygon < Circle < Segment.
+    if (a.form > b.form) return shapesTouch(b, a);
+    switch (a.form) {
+        case Form::Polygon:
+            switch (b.form) {
+                case Form::Polygon:
+                    return collide::overlaps(polygonOf(a), polygonOf(b));
+                case Form::Circle:
+                    return collide::overlaps(polygonOf(a), b.circle);
+                case Form::Segment:
+                    return collide::overlaps(polygonOf(a), b.segment);
+            }
+            break;
+        case Form::Circle:
+            if (b.form == Form::Circle) return collide::overlaps(a.circle, b.circle);
+            return collide::overlaps(a.circle, b.segment);
+        case Form::Segment:
+            break;  // edges never touch edges
+    }
+    return false;
+}
+
+void PhysicsWorld::Impl::findTouching() {
+    const auto n = static_cast<std::uint32_t>(shapes.size());
+    const auto minX = [this](std::uint32_t shape) { return shapes[shape].box.minX; };
+    if (sweepOrder.size() != n || sortedMembership != membership) {
+        sweepOrder.resize(n);
+        std::iota(sweepOrder.begin(), sweepOrder.end(), 0u);
+        std::sort(sweepOrder.begin(), sweepOrder.end(),
+                  [&](std::uint32_t l, std::uint32_t r) { return minX(l) < minX(r); });
+        sortedMembership = membership;
+    } else {
+        // The same shapes as last slice, each moved a little: the old order is nearly sorted and
+        // insertion sort costs little more than one pass over it.
+        for (std::uint32_t i = 1; i < n; ++i) {
+            const std::uint32_t shape = sweepOrder[i];
+            const float x = minX(shape);
+            std::uint32_t j = i;
+            for (; j > 0 && minX(sweepOrder[j - 1]) > x; --j) sweepOrder[j] = sweepOrder[j - 1];
+            sweepOrder[j] = shape;
+        }
+    }
+    proxies.clear();
+    for (std::uint32_t shape : sweepOrder) {
+        const WorldShape& s = shapes[shape];
+        proxies.push_back({s.box, shape, records[s.record].id, s.category, s.contactTest, s.edge});
+    }
+
+    touching.clear();
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const Proxy& a = proxies[i];
+        for (std::uint32_t j = i + 1; j < n && proxies[j].box.minX <= a.box.maxX; ++j) {
+            const Proxy& b = proxies[j];
+            // Most candidates fail here, in no predictable pattern: one combined branch instead
+            // of four mispredicted ones.
+            const bool candidate = (a.id != b.id) & !(a.edge & b.edge) & (a.box.minY <= b.box.maxY) &
+                                   (b.box.minY <= a.box.maxY) &
+                                   (((a.category & b.contactTest) | (b.category & a.contactTest)) != 0);
+            if (!candidate) continue;
+            const std::uint64_t key = pairKey(a.id, b.id);
+            // A body pair touching through several shape pairs needs only one of them.
+            if (!touching.empty() && touching.back() == key) continue;
+            if (shapesTouch(shapes[a.shape], shapes[b.shape])) touching.push_back(key);
+        }
+    }
+    std::sort(touching.begin(), touching.end());
+    touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+}
+
+PhysicsBody* PhysicsWorld::Impl::bodyWithId(std::uint32_t id) const {
+    auto it = std::lower_bound(records.begin(), records.end(), id,
+                               [](const Record& r, std::uint32_t value) { return r.id < value; });
+    return it != records.end() && it->id == id ? it->body : nullptr;
+}
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    assert(!impl_->stepping && "a world cannot be destroyed from its own contact callback");
+    for (const Impl::Record& r : impl_->records)
+        if (r.body) r.body->world_ = nullptr;
+}
+
+void PhysicsWorld::addBody(PhysicsBody* body) {
+    if (!body || body->world_ == this) return;
+    if (body->world_) body->world_->removeBody(body);
+    body->world_ = this;
+    // Adding it on purpose undoes an earlier removeFromWorld: it comes back with its scene again.
+    body->removedByGame_ = false;
+    bodies_.push_back(body);
+    impl_->records.push_back({body, impl_->nextId++});
+    ++impl_->membership;
+}
+
+void PhysicsWorld::removeBody(PhysicsBody* body) {
+    if (!body || body->world_ != this) return;
+    body->world_ = nullptr;
+    std::erase(bodies_, body);
+    ++impl_->membership;
+    auto& records = impl_->records;
+    auto it = std::find_if(records.begin(), records.end(),
+                           [body](const Impl::Record& r) { return r.body == body; });
+    assert(it != records.end());
+    if (impl_->stepping) {
+        it->body = nullptr;
+        impl_->hasHoles = true;
+    } else {
+        records.erase(it);
+    }
+}
+
+void PhysicsWorld::step(double seconds) {
+    assert(!impl_->stepping && "step() cannot be called from a contact callback");
+    if (!(seconds > 0)) return;
+    // Equal slices, none longer than kMaxSliceSeconds; a frame of exactly 1/60 s is one slice
+    // despite rounding.
+    const int slices = std::max(1, static_cast<int>(std::ceil(seconds / kMaxSliceSeconds - 1e-6)));
+    const double dt = seconds / slices;
+
+    Impl& w = *impl_;
+    w.stepping = true;
+    for (int i = 0; i < slices; ++i) {
+        w.moveBodies(dt);
+        w.buildShapes();
+        w.findTouching();
+        w.begun.clear();
+        std::set_difference(w.touching.begin(), w.touching.end(), w.previous.begin(), w.previous.end(),
+                            std::back_inserter(w.begun));
+        w.previous.swap(w.touching);
+        if (w.begun.empty() || !onBegin_) continue;
+        // The handler may replace itself; the copy keeps the running one alive.
+        const ContactBegin handler = onBegin_;
+        for (std::uint64_t key : w.begun) {
+            // Looked up afresh for every pair: the previous callback may have removed either body.
+            PhysicsBody* a = w.bodyWithId(static_cast<std::uint32_t>(key >> 32));
+            PhysicsBody* b = w.bodyWithId(static_cast<std::uint32_t>(key));
+            if (a && b) handler(*a, *b);
+        }
+    }
+    w.stepping = false;
+    if (w.hasHoles) {
+        std::erase_if(w.records, [](const Impl::Record& r) { return r.body == nullptr; });
+        w.hasHoles = false;
+    }
+}
+
+}  // namespace engine

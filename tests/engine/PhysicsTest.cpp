@@ -1,0 +1,373 @@
+#include "engine/Physics.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/Node.h"
+
+namespace engine {
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr float kGap = 0.01f;             // clearly apart, in design units
+constexpr float kWorldTolerance = 1e-3f;  // float error of a few transforms and slices
+
+using MakeBody = std::function<std::unique_ptr<PhysicsBody>()>;
+using Contact = std::pair<int, int>;  // the tags of the bodies' nodes, in callback order
+
+// A world with nodes under a plain root (no scene): each node added here carries a body that
+// tests contacts with everything, and every contact-begin is recorded by tag.
+struct Rig {
+    PhysicsWorld world;
+    std::unique_ptr<Node> root = Node::create();
+    std::vector<Contact> contacts;
+    std::function<void(PhysicsBody&, PhysicsBody&)> onContact;  // runs after recording
+
+    Rig() {
+        world.setContactBegin([this](PhysicsBody& a, PhysicsBody& b) {
+            contacts.emplace_back(a.getNode()->getTag(), b.getNode()->getTag());
+            if (onContact) onContact(a, b);
+        });
+    }
+
+    Node* add(int tag, std::unique_ptr<PhysicsBody> body, Point2 position, Node* parent = nullptr) {
+        Node* node = (parent ? parent : root.get())->addChild(Node::create());
+        node->setTag(tag);
+        node->setPosition(position);
+        body->setContactTestBitmask(PhysicsBody::kAllBits);
+        world.addBody(node->setPhysicsBody(std::move(body)));
+        return node;
+    }
+};
+
+std::unique_ptr<PhysicsBody> box(float w, float h) { return PhysicsBody::createBox({w, h}); }
+std::unique_ptr<PhysicsBody> circle(float r) { return PhysicsBody::createCircle(r); }
+// A clockwise triangle with its right corner at (5, 0).
+std::unique_ptr<PhysicsBody> triangle() { return PhysicsBody::createPolygon({{-5, -5}, {-5, 5}, {5, 0}}); }
+// A regular heptagon of radius 5, counter-clockwise, with a corner at (-5, 0).
+std::unique_ptr<PhysicsBody> heptagon() {
+    std::vector<Point2> points;
+    for (int i = 0; i < 7; ++i) {
+        float t = kPi + 2 * kPi * i / 7;
+        points.push_back({5 * std::cos(t), 5 * std::sin(t)});
+    }
+    return PhysicsBody::createPolygon(points);
+}
+std::unique_ptr<PhysicsBody> vertical(float halfLength) {
+    return PhysicsBody::createEdgeSegment({0, -halfLength}, {0, halfLength});
+}
+
+struct ShapeCase {
+    std::string name;
+    MakeBody a;
+    Point2 at;  // where b sits; a sits at the origin
+    MakeBody b;
+    bool expected;
+};
+
+TEST(PhysicsTest, ContactBeginForEveryShapePairKind) {
+    const ShapeCase cases[] = {
+        {"box, box overlapping", [] { return box(10, 10); }, {8, 3}, [] { return box(10, 10); }, true},
+        {"box, box sharing a side", [] { return box(10, 10); }, {10, 4}, [] { return box(10, 10); }, true},
+        {"box, box a gap apart",
+         [] { return box(10, 10); },
+         {10 + kGap, 0},
+         [] { return box(10, 10); },
+         false},
+        {"box, circle tangent", [] { return box(10, 10); }, {8, 0}, [] { return circle(3); }, true},
+        {"box, circle a gap apart",
+         [] { return box(10, 10); },
+         {8 + kGap, 0},
+         [] { return circle(3); },
+         false},
+        {"circle, circle tangent", [] { return circle(3); }, {0, 5}, [] { return circle(2); }, true},
+        {"circle, circle a gap apart",
+         [] { return circle(3); },
+         {0, 5 + kGap},
+         [] { return circle(2); },
+         false},
+        {"polygon, polygon corner to corner", triangle, {10, 0}, heptagon, true},
+        {"polygon, polygon a gap apart", triangle, {10 + kGap, 0}, heptagon, false},
+        {"polygon, circle tangent", heptagon, {-7, 0}, [] { return circle(2); }, true},
+        {"polygon, box", triangle, {9, 0}, [] { return box(8, 20); }, true},
+        {"edge segment, box", [] { return vertical(20); }, {5, 0}, [] { return box(10, 10); }, true},
+        {"edge segment, box a gap apart",
+         [] { return vertical(20); },
+         {5 + kGap, 0},
+         [] { return box(10, 10); },
+         false},
+        {"edge segment, circle tangent",
+         [] { return vertical(20); },
+         {-3, 0},
+         [] { return circle(3); },
+         true},
+        {"edge segment, polygon", [] { return vertical(20); }, {5, 0}, triangle, true},
+        {"edge box, box touching a side from inside",
+         [] {
+             return PhysicsBody::createEdgeBox({100, 60});
+         },
+         {45, 0},
+         [] { return box(10, 10); },
+         true},
+        {"edge box, box wholly inside",
+         [] {
+             return PhysicsBody::createEdgeBox({100, 60});
+         },
+         {0, 0},
+         [] { return box(10, 10); },
+         false},
+        {"edge segment, edge segment crossing",
+         [] { return vertical(20); },
+         {0, 0},
+         [] {
+             return PhysicsBody::createEdgeSegment({-20, 0}, {20, 0});
+         },
+         false},
+        {"edge box, edge segment crossing",
+         [] {
+             return PhysicsBody::createEdgeBox({100, 60});
+         },
+         {50, 0},
+         [] {
+             return PhysicsBody::createEdgeSegment({-20, 0}, {20, 0});
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.add(1, c.a(), {0, 0});
+        rig.add(2, c.b(), c.at);
+        rig.world.step(kFrame);
+        const std::vector<Contact> expected =
+            c.expected ? std::vector<Contact>{{1, 2}} : std::vector<Contact>{};
+        EXPECT_EQ(rig.contacts, expected);
+    }
+}
+
+TEST(PhysicsTest, ReportedOnceWhileTouchingAndAgainAfterSeparating) {
+    Rig rig;
+    rig.add(1, box(10, 10), {0, 0});
+    // Two overlapping shapes: the mover passes from the first into the second without the body
+    // pair ever separating.
+    auto twoBoxes = box(10, 10);
+    PhysicsShape second = twoBoxes->getShapes().front();
+    second.offset = {8, 0};
+    twoBoxes->addShape(second);
+    Node* mover = rig.add(2, std::move(twoBoxes), {-30, 0});
+    mover->getPhysicsBody()->setVelocity({60, 0});
+
+    rig.world.step(0.25);  // first touch at x = -18, 0.2 s in
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}}));
+    // On to x = 15: through one shape into the other and out, never apart on the way.
+    rig.world.step(0.5);
+    EXPECT_EQ(rig.contacts.size(), 1u);
+    mover->getPhysicsBody()->setVelocity({-60, 0});
+    rig.world.step(0.25);  // back in at x = 10
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}, {1, 2}}));
+}
+
+TEST(PhysicsTest, BitmasksDecideWhichPairsAreReported) {
+    struct Case {
+        std::string name;
+        int categoryA, testA, categoryB, testB;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"a tests b", 0b01, 0b10, 0b10, 0b00, true},
+        {"b tests a", 0b01, 0b00, 0b10, 0b01, true},
+        {"both", 0b01, 0b10, 0b10, 0b01, true},
+        {"neither", 0b01, 0b01, 0b10, 0b10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        PhysicsBody* a = rig.add(1, box(10, 10), {0, 0})->getPhysicsBody();
+        PhysicsBody* b = rig.add(2, box(10, 10), {5, 0})->getPhysicsBody();
+        a->setCategoryBitmask(c.categoryA);
+        a->setContactTestBitmask(c.testA);
+        a->setCollisionBitmask(0);  // the kind the game reads back: no part in the test
+        b->setCategoryBitmask(c.categoryB);
+        b->setContactTestBitmask(c.testB);
+        b->setCollisionBitmask(0);
+        rig.world.step(kFrame);
+        EXPECT_EQ(rig.contacts.size(), c.expected ? 1u : 0u);
+    }
+}
+
+TEST(PhysicsTest, NewPairsAreReportedInTheOrderBodiesWereAdded) {
+    Rig rig;
+    rig.add(3, box(10, 10), {0, 0});
+    rig.add(1, box(10, 10), {1, 0});
+    rig.add(2, box(10, 10), {2, 0});
+    // Invisible nodes still collide: pooled actors wait hidden off screen.
+    rig.add(0, circle(5), {3, 0})->setVisible(false);
+    rig.world.step(kFrame);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{3, 1}, {3, 2}, {3, 0}, {1, 2}, {1, 0}, {2, 0}}));
+}
+
+// Every body overlaps every other; the callback of the first pair changes the world.
+class ChangesFromCallbackTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (int tag = 1; tag <= 3; ++tag) nodes_.push_back(rig_.add(tag, box(10, 10), {float(tag), 0}));
+    }
+    Rig rig_;
+    std::vector<Node*> nodes_;
+};
+
+TEST_F(ChangesFromCallbackTest, RemovedBodyGetsNoFurtherCallbacks) {
+    const std::vector<std::pair<std::string, std::function<void(Node*)>>> removals = {
+        {"removeFromWorld", [](Node* n) { n->getPhysicsBody()->removeFromWorld(); }},
+        {"removeBody", [this](Node* n) { rig_.world.removeBody(n->getPhysicsBody()); }},
+        // The body dies inside the callback; any pointer the world kept would dangle.
+        {"body destroyed", [](Node* n) { n->setPhysicsBody(nullptr); }},
+    };
+    for (const auto& [name, remove] : removals) {
+        SCOPED_TRACE(name);
+        rig_.contacts.clear();
+        rig_.onContact = [&, remove](PhysicsBody&, PhysicsBody&) {
+            if (nodes_[2]->getPhysicsBody() && nodes_[2]->getPhysicsBody()->isInWorld()) remove(nodes_[2]);
+        };
+        rig_.world.step(0.1);  // six slices, all overlapping
+        EXPECT_EQ(rig_.contacts, (std::vector<Contact>{{1, 2}}));
+
+        // Its pairs ended silently: back in the world, it begins again.
+        rig_.onContact = nullptr;
+        if (!nodes_[2]->getPhysicsBody()) nodes_[2]->setPhysicsBody(box(10, 10));
+        nodes_[2]->getPhysicsBody()->setContactTestBitmask(PhysicsBody::kAllBits);
+        rig_.world.addBody(nodes_[2]->getPhysicsBody());
+        rig_.contacts.clear();
+        rig_.world.step(kFrame);
+        EXPECT_EQ(rig_.contacts, (std::vector<Contact>{{1, 3}, {2, 3}}));
+
+        // A fresh start for the next removal: everyone separated, then overlapping again.
+        for (Node* n : nodes_) n->setPositionY(n->getPositionY() + 100 * n->getTag());
+        rig_.world.step(kFrame);
+        for (Node* n : nodes_) n->setPositionY(0);
+    }
+}
+
+TEST_F(ChangesFromCallbackTest, BodyAddedInCallbackTakesPartFromTheNextSlice) {
+    Node* late = nullptr;
+    rig_.onContact = [&](PhysicsBody&, PhysicsBody&) {
+        if (!late) late = rig_.add(4, box(10, 10), {0, 0});
+    };
+    rig_.world.step(kFrame);
+    EXPECT_EQ(rig_.contacts, (std::vector<Contact>{{1, 2}, {1, 3}, {2, 3}}));
+    rig_.contacts.clear();
+    rig_.world.step(kFrame);
+    EXPECT_EQ(rig_.contacts, (std::vector<Contact>{{1, 4}, {2, 4}, {3, 4}}));
+}
+
+TEST(PhysicsTest, VelocityMovesANodeByItsWorldDisplacement) {
+    Rig rig;
+    Node* grandparent = rig.root->addChild(Node::create());
+    grandparent->setRotation(-20);
+    grandparent->setScale(1.5f);
+    Node* parent = grandparent->addChild(Node::create());
+    parent->setPosition(100, 50);
+    parent->setRotation(30);
+    parent->setScale(2, 0.5f);
+    parent->setContentSize({40, 40});
+    parent->setAnchorPoint({0.5f, 0.5f});
+
+    // Moving is velocity alone: a non-dynamic body moves the same way.
+    for (bool dynamic : {true, false}) {
+        SCOPED_TRACE(dynamic ? "dynamic" : "not dynamic");
+        Node* child = rig.add(1, circle(1), {10, 20}, parent);
+        child->setRotation(45);  // the node's own turn and scale play no part
+        child->setScale(3);
+        child->getPhysicsBody()->setDynamic(dynamic);
+        child->getPhysicsBody()->setVelocity({60, -30});
+        const Point2 before = parent->convertToWorldSpace(child->getPosition());
+        rig.world.step(0.5);
+        const Point2 after = parent->convertToWorldSpace(child->getPosition());
+        EXPECT_NEAR(after.x - before.x, 30, kWorldTolerance);
+        EXPECT_NEAR(after.y - before.y, -15, kWorldTolerance);
+        child->removeFromParent();
+    }
+}
+
+TEST(PhysicsTest, ShapesFollowTheNodeTransform) {
+    struct Case {
+        std::string name;
+        std::function<void(Node*)> setUp;  // of the node carrying the body
+        MakeBody body;
+        Point2 probe;  // a 2x2 box, world space
+        bool expected;
+    };
+    const Case cases[] = {
+        {"turned a quarter: the long side is vertical",
+         [](Node* n) { n->setRotation(90); },
+         [] { return box(100, 10); },
+         {0, 45},
+         true},
+        {"turned a quarter: not where the unturned box is",
+         [](Node* n) { n->setRotation(90); },
+         [] { return box(100, 10); },
+         {45, 0},
+         false},
+        {"a circle grows with the larger scale",
+         [](Node* n) { n->setScale(1, 3); },
+         [] { return circle(5); },
+         {15.5f, 0},
+         true},
+        {"the body's origin is the anchor point, not the corner",
+         [](Node* n) {
+             n->setContentSize({40, 20});
+             n->setAnchorPoint({1, 1});
+         },
+         [] { return box(10, 10); },
+         {5.5f, 0},
+         true},
+        {"an offset moves the shape with the node's turn",
+         [](Node* n) { n->setRotation(90); },  // clockwise: +x of the body points down
+         [] {
+             return PhysicsBody::createBox({4, 4}, {}, {20, 0});
+         },
+         {0, -20},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Node* node = rig.add(1, c.body(), {0, 0});
+        c.setUp(node);
+        rig.add(2, box(2, 2), c.probe);
+        rig.world.step(kFrame);
+        EXPECT_EQ(rig.contacts.size(), c.expected ? 1u : 0u);
+    }
+}
+
+TEST(PhysicsTest, SlicesKeepAFastThinBodyFromTunnelling) {
+    Rig rig;
+    rig.add(1, box(2, 100), {50, 0});
+    Node* bullet = rig.add(2, box(20, 2), {0, 0});
+    // 18.3 units per 1/60 s, less than its length; 110 units in the whole frame, far past the wall.
+    bullet->getPhysicsBody()->setVelocity({1100, 0});
+    rig.world.step(0.1);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}}));
+    EXPECT_NEAR(bullet->getPositionX(), 110, kWorldTolerance);
+}
+
+TEST(PhysicsTest, BodiesOutliveTheirWorld) {
+    auto world = std::make_unique<PhysicsWorld>();
+    auto other = std::make_unique<PhysicsWorld>();
+    auto node = Node::create();
+    PhysicsBody* body = node->setPhysicsBody(box(1, 1));
+    world->addBody(body);
+    other->addBody(body);  // moves it
+    EXPECT_TRUE(world->getBodies().empty());
+    EXPECT_EQ(body->getWorld(), other.get());
+    other.reset();
+    EXPECT_FALSE(body->isInWorld());
+    node.reset();  // the body's destructor must not reach the dead world
+}
+
+}  // namespace
+}  // namespace engine
