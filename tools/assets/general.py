@@ -276,53 +276,74 @@ def explosion(doc, k):
 
 
 def splat(doc, k):
-    """White splat frame k of 6 on a 120 canvas (the game tints it)."""
+    """White splat frame k of 6 on a 120 canvas (the game tints it).
+
+    A central blob with tapered streaks shooting out, each ending in a drop;
+    it spreads for three frames, then the streaks thin out and the middle
+    tears open until only drops are left."""
     c = 60
     rnd = random.Random(900)
-    out = []
-    size = [0.35, 0.7, 0.95, 1.05, 1.08, 1.1][k]
-    thin = [1.0, 1.0, 1.0, 0.85, 0.62, 0.38][k]
-    # the splat is built once from a fixed set of lobes and drops, then scaled
-    lobes = []
+    rim = "#9c9c9c"
+    spread = [0.38, 0.72, 0.95, 1.05, 1.1, 1.14][k]
+    thin = [1.0, 1.0, 1.0, 0.8, 0.58, 0.4][k]
+    shapes = []     # (kind, data): "c" circle (x, y, r) or "p" polygon points
+    core = 21 * spread * (1.0 if k < 3 else thin + 0.15)
+    if k < 5:
+        shapes.append(("c", (c, c, core)))
+        for i in range(6):
+            a = 2 * math.pi * i / 6 + 0.4
+            shapes.append(("c", (c + core * 0.55 * math.cos(a), c + core * 0.55 * math.sin(a),
+                                 core * rnd.uniform(0.55, 0.7))))
     for i in range(9):
         a = 2 * math.pi * i / 9 + rnd.uniform(-0.25, 0.25)
-        d = rnd.uniform(18, 28)
-        lobes.append((a, d, rnd.uniform(8, 13)))
-    drops = []
-    for i in range(10):
-        a = 2 * math.pi * i / 10 + rnd.uniform(-0.3, 0.3)
-        drops.append((a, rnd.uniform(38, 50), rnd.uniform(2.5, 5.5)))
-    rim = "#9c9c9c"
-    circles = [(c, c, 22 * size * (thin if k >= 4 else 1.0))]
-    for a, d, r in lobes:
-        dd = d * size * (1 + 0.2 * max(0, k - 3))
-        circles.append((c + dd * math.cos(a), c + dd * math.sin(a), r * size * thin))
-        # a narrow neck joins the lobe to the middle
+        length = rnd.uniform(30, 46) * spread
+        r_end = rnd.uniform(4.0, 6.5) * (0.6 + 0.4 * spread) * max(thin, 0.6)
+        w0 = rnd.uniform(6, 9) * thin
+        ca, sa = math.cos(a), math.sin(a)
+        px, py = -sa, ca
+        ex, ey = c + ca * length, c + sa * length
         if k < 5:
-            for t in (0.4, 0.7):
-                circles.append((c + dd * t * math.cos(a), c + dd * t * math.sin(a),
-                                r * size * thin * 0.55))
-    if k >= 1:
-        for a, d, r in drops:
-            dd = d * (0.55 + 0.15 * k)
-            rr = r * (1.0 if k < 4 else [1, 1, 1, 1, 0.85, 0.65][k])
-            circles.append((c + dd * math.cos(a), c + dd * math.sin(a), rr))
-    op = [None, None, None, None, "0.92", "0.8"][k]
+            start = core * 0.4
+            sx, sy = c + ca * start, c + sa * start
+            shapes.append(("p", [(sx + px * w0, sy + py * w0), (ex + px * r_end * 0.7, ey + py * r_end * 0.7),
+                                 (ex - px * r_end * 0.7, ey - py * r_end * 0.7), (sx - px * w0, sy - py * w0)]))
+        shapes.append(("c", (ex, ey, r_end)))
+        # a loose droplet further out
+        if k >= 1:
+            dd = length + rnd.uniform(8, 14) * (0.6 + 0.4 * k / 5)
+            shapes.append(("c", (c + ca * dd, c + sa * dd, rnd.uniform(1.8, 3.2) * max(thin, 0.7))))
+        else:
+            rnd.uniform(8, 14), rnd.uniform(1.8, 3.2)
+
+    def draw(fill, grow):
+        out = []
+        for kind, d in shapes:
+            if kind == "c":
+                out.append(circle(d[0], d[1], d[2] + grow, fill=fill))
+            else:
+                out.append(path(poly(d), fill=fill, stroke=fill if grow else None,
+                                stroke_width=f(2 * grow) if grow else None, stroke_linejoin="round"))
+        return "\n".join(out)
+
     holes = ""
-    if k >= 4:
-        # the middle tears open as it thins out
-        for i in range(4):
-            a = 1.3 + i * 1.6
-            holes += circle(c + 10 * math.cos(a), c + 10 * math.sin(a), [0, 0, 0, 0, 4.5, 8][k],
-                            fill="#000")
+    if k >= 3:
+        hr = random.Random(901)
+        for i in range(5):
+            a = 2 * math.pi * i / 5 + hr.uniform(-0.5, 0.5)
+            dist = hr.uniform(4, 13)
+            rr = [0, 0, 0, 2.2, 5.5, 8.5][k] * hr.uniform(0.6, 1.2)
+            holes += circle(c + dist * math.cos(a), c + dist * math.sin(a), rr, fill="#000")
     mid = doc.uid("m")
     doc.define('<mask id="%s" maskUnits="userSpaceOnUse" x="0" y="0" width="120" height="120">'
                '<rect width="120" height="120" fill="#fff"/>%s</mask>' % (mid, holes))
-    out.append('<g mask="url(#%s)">' % mid)
-    out.append(blob(circles, "#ffffff", ink=rim, ink_w=3.5, opacity=op))
-    # glossy highlights for a wet look
-    out.append(ellipse(c - 8 * size, c - 9 * size, 7 * size * thin, 4 * size * thin, fill="#e4e4e4",
-                       transform="rotate(-30 %s %s)" % (f(c - 8 * size), f(c - 9 * size))))
+    op = [None, None, None, None, "0.92", "0.8"][k]
+    out = ['<g mask="url(#%s)"%s>' % (mid, ' opacity="%s"' % op if op else "")]
+    out.append(draw(rim, 1.8))
+    out.append(draw("#ffffff", 0))
+    if k < 5:
+        hl = core * 0.45
+        out.append(ellipse(c - hl * 0.6, c - hl * 0.7, hl * 0.8, hl * 0.45, fill="#e2e2e2",
+                           transform="rotate(-30 %s %s)" % (f(c - hl * 0.6), f(c - hl * 0.7))))
     out.append("</g>")
     return "\n".join(out)
 

@@ -47,7 +47,7 @@ PALETTES = {
             belly="#2b3a66", belly_l="#43578f", belly_d="#1d2748",
             stripe="#ff8c2a", metal="#6a7083", metal_l="#a2a9bc", metal_d="#454a5b",
             glass="#1d3550", glass_l="#ffb347", plate="#5a6684"),
-    5: dict(base="#3a3646", light="#5d5870", dark="#221f2b",
+    5: dict(base="#464060", light="#726a92", dark="#2b2740",
             belly="#2d2a37", belly_l="#4a4559", belly_d="#1a1821",
             stripe="#f2b431", metal="#d9a228", metal_l="#ffe07a", metal_d="#9a6c12",
             glass="#3b1f1c", glass_l="#ff9a3c", plate="#4b4659"),
