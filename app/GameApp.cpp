@@ -2,8 +2,8 @@
 
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
-#include "engine/Layer.h"
 #include "engine/Scene.h"
+#include "scenes/SplashScene.h"
 
 float GameApp::scaleRateFor(float width, float height) {
     float s = width + height;
@@ -21,9 +21,7 @@ bool GameApp::applicationDidFinishLaunching(engine::Director& director) {
     director.store().flush();
     director.setDesignResolution(frame, engine::ResolutionPolicy::NoBorder);
     director.setSearchPaths({"GRAPHICS"});
-    auto scene = engine::Scene::create(director);
-    scene->addChild(engine::LayerGradient::create(director, {225, 180, 90, 255}, {85, 75, 130, 255}, {0, -1}));
-    director.runWithScene(std::move(scene));
+    director.runWithScene(SplashScene::createScene(director));
     return true;
 }
 

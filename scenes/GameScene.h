@@ -1,0 +1,85 @@
+// The scene where the game is played, and the main menu in front of it: it owns every gameplay
+// object, the physics world, the listeners and the timers, and starts a run in place.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/Layer.h"
+#include "game/Helicopter.h"
+#include "game/Obstacles.h"
+#include "game/Seed.h"
+#include "game/Tool.h"
+#include "ui/GUI.h"
+
+namespace engine {
+class KeyboardListener;
+class PhysicsBody;
+class RenderTexture;
+class Scene;
+class TouchAllAtOnceListener;
+class TouchOneByOneListener;
+struct Touch;
+enum class KeyCode;
+}  // namespace engine
+
+class GameScene : public engine::LayerGradient {
+public:
+    static std::unique_ptr<engine::Scene> createScene(engine::Director& director);
+    explicit GameScene(engine::Director& director);
+    // Builds the main menu over the scrolling city; false only if the gradient cannot be set up.
+    bool init();
+
+    void startGame();
+    void setHeliStatus(int status);
+    void gui_noticeBoardChange(const std::string& from, const std::string& to, float delay);
+    // A snapshot of the running scene, the size of the visible area, centred on it.
+    std::unique_ptr<engine::RenderTexture> getRenTex();
+
+    // Listeners: the touch listener that fits the state (menu or run), contacts, the back key.
+    void touching();
+    void contacting();
+    void onKeyReleasing();
+
+    // Timer targets.
+    void gui_showNoticeBoard(float);
+    void set_isTouchable(float);
+    void goToPauseScene(float);
+    void goToGameOverScene(float);
+    void obs_spawnBG(float);
+    void obs_spawn(float);
+    void heli_fire(float);
+    void heli_punishmentMissile(float);
+    void scoreAddition(float);
+
+    // Handlers.
+    bool onMenuTouchBegan(const engine::Touch& touch);
+    void onMenuTouchEnded(const engine::Touch& touch);
+    void onRunTouchesBegan(const std::vector<engine::Touch>& touches);
+    void onRunTouchesEnded(const std::vector<engine::Touch>& touches);
+    void onBackKey(engine::KeyCode key);
+    bool onContactBegin(engine::PhysicsBody& a, engine::PhysicsBody& b);
+    void pauseRun();
+    void scoreAddition(int points);
+
+    // Members, in the order the scene builds them.
+    engine::TouchAllAtOnceListener* runTouchListener = nullptr;
+    engine::TouchOneByOneListener* menuTouchListener = nullptr;
+    Seed seed;
+    Tool tool;
+    GUI gui;
+    Helicopter helicopter;
+    Obstacles obstacles;
+    std::string pendingNotice;
+    int heliStatus[3] = {0, 0, 0};
+    int heliMaxHP = 0;
+    bool isGameStarted = false;
+    bool isTouchable = false;
+    bool isTouching = false;
+    bool isHeliControllable = true;
+    bool isPunished = false;
+    bool isHeliAlive = true;
+    bool isTutorialPending = false;
+    engine::Point2 touchBeganPos;
+    engine::Point2 touchEndedPos;
+};

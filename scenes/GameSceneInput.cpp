@@ -1,0 +1,152 @@
+// Touches and the back key of the game scene: menu buttons before a run, flying, firing and
+// pausing during one.
+#include "engine/Director.h"
+#include "engine/Events.h"
+#include "engine/KeyValueStore.h"
+#include "scenes/GameScene.h"
+
+void GameScene::touching() {
+    if (!isGameStarted) {
+        auto listener = engine::TouchOneByOneListener::create();
+        listener->swallowTouches = true;
+        listener->onTouchBegan = [this](const engine::Touch& t) { return onMenuTouchBegan(t); };
+        listener->onTouchEnded = [this](const engine::Touch& t) { onMenuTouchEnded(t); };
+        menuTouchListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+        return;
+    }
+    auto listener = engine::TouchAllAtOnceListener::create();
+    listener->onTouchesBegan = [this](const std::vector<engine::Touch>& t) { onRunTouchesBegan(t); };
+    listener->onTouchesEnded = [this](const std::vector<engine::Touch>& t) { onRunTouchesEnded(t); };
+    runTouchListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+}
+
+void GameScene::onKeyReleasing() {
+    auto listener = engine::KeyboardListener::create();
+    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
+    director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+}
+
+bool GameScene::onMenuTouchBegan(const engine::Touch& touch) {
+    // Every touch is claimed, so a second finger is swallowed and ignored while one is down.
+    if (!isTouchable || isTouching) return true;
+    isTouching = true;
+    touchBeganPos = touch.location;
+    gui.press(gui.buttonDetection('b', touchBeganPos, {0, 0}), 'b');
+    return true;
+}
+
+void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
+    if (!isTouchable) return;
+    isTouching = false;
+    touchEndedPos = touch.location;
+    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
+    gui.press(name, 'e');
+    engine::KeyValueStore& store = tool.store;
+    if (name == "play") {
+        gui.remove("main menu");
+        gui.generate("game");
+        startGame();
+    } else if (name == "settings") {
+        gui.showNoticeBoard(true, "settings");
+    } else if (name == "settings music") {
+        bool was = store.getBool("MUSIC ON");
+        store.setInt("MUSIC ON", was ? 0 : 1);
+        store.flush();
+        gui_noticeBoardChange("settings", "settings", 0.1f);
+        tool.playBGMusic(!was);
+        tool.playSFX(was ? "select off" : "select on", 1.0f);
+    } else if (name == "settings sound") {
+        bool was = store.getBool("SOUND ON");
+        store.setInt("SOUND ON", was ? 0 : 1);
+        store.flush();
+        tool.playFanSound(!was);
+        gui_noticeBoardChange("settings", "settings", 0.1f);
+        if (!was) tool.playSFX("select on", 1.0f);
+    } else if (name == "buy") {
+        gui.showNoticeBoard(true, "payment");
+    } else if (name == "payment buy") {
+        int left = store.getInt("TOTAL COINS") - gui.getHeliPrice();
+        if (left >= 0) {
+            gui_noticeBoardChange("payment", "heli purchased", 0.1f);
+            store.setInt("TOTAL COINS", left);
+            store.flush();
+            gui.set_heli_isPurchased();
+        } else {
+            gui_noticeBoardChange("payment", "not enough", 0.1f);
+        }
+    } else if (name == "payment cancel") {
+        gui.showNoticeBoard(false, "payment");
+    } else if (name == "not enough ok") {
+        gui.showNoticeBoard(false, "not enough");
+    } else if (name == "heli purchased ok") {
+        gui.showNoticeBoard(false, "heli purchased");
+    } else if (name == "arrow left" || name == "arrow right") {
+        helicopter.swap(name == "arrow left" ? -1 : 1);
+        gui.syncHeliPrice();
+        bool purchased = gui.get_heli_isPurchased();
+        gui.hidePrebuildButton(!purchased, 0);
+        gui.hideBoard(!purchased, 0);
+    } else if (name == "exit yes") {
+        director_.end();
+    } else if (name == "exit no") {
+        gui.showNoticeBoard(false, "exit");
+    }
+    touchBeganPos = {-1, -1};
+}
+
+namespace {
+bool onLeftHalf(const Tool& tool, engine::Point2 p) { return p.x < tool.visibleOrigin.x + 0.5f * tool.visibleSize.width; }
+}  // namespace
+
+void GameScene::onRunTouchesBegan(const std::vector<engine::Touch>& touches) {
+    if (!isTouchable || touches.empty()) return;
+    touchBeganPos = touches.back().location;
+    const std::string name = gui.buttonDetection('b', touchBeganPos, {0, 0});
+    if (!isTutorialPending) gui.press(name, 'b');
+    if (name == "pause") return;
+    if (!isHeliControllable) return;
+    if (onLeftHalf(tool, touchBeganPos)) {
+        helicopter.fly();
+    } else {
+        schedule(&GameScene::heli_fire, 0.1f);
+    }
+}
+
+void GameScene::onRunTouchesEnded(const std::vector<engine::Touch>& touches) {
+    if (!isTouchable || touches.empty()) return;
+    touchEndedPos = touches.back().location;
+    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
+    gui.press(name, 'e');
+    if (name == "pause" && !isTutorialPending) {
+        pauseRun();
+        return;
+    }
+    if (onLeftHalf(tool, touchEndedPos)) {
+        helicopter.fall();
+    } else {
+        unschedule(&GameScene::heli_fire);
+    }
+}
+
+void GameScene::onBackKey(engine::KeyCode key) {
+    if (key != engine::KeyCode::Back) return;
+    if (!isGameStarted || isTutorialPending) {
+        const std::string open = gui.getNoticeDesignation();
+        if (open == "payment" || open == "exit" || open == "not enough" || open == "heli purchased" ||
+            open == "settings") {
+            gui.showNoticeBoard(false, open);
+        } else {
+            gui.showNoticeBoard(true, "exit");
+        }
+    } else {
+        pauseRun();
+    }
+    tool.playSFX("select off", 1.0f);
+}
+
+void GameScene::pauseRun() {
+    isTouchable = false;
+    scheduleOnce(&GameScene::set_isTouchable, 0.1f);
+    unschedule(&GameScene::heli_fire);
+    scheduleOnce(&GameScene::goToPauseScene, 0.1f);
+}

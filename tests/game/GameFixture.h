@@ -1,0 +1,40 @@
+// Launching the real game on the headless device, and reaching its scenes as a player would.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/GameApp.h"
+#include "engine/Scene.h"
+#include "engine/testing/Device.h"
+#include "scenes/GameScene.h"
+
+namespace gametest {
+
+constexpr double kFrame = 1.0 / 60.0;
+// Splash (2 s), cross-fade (0.25 s), title (2 s), cross-fade (0.25 s).
+constexpr double kToGameScene = 4.5;
+
+inline std::unique_ptr<engine::testing::Device> makeDevice(engine::testing::DeviceOptions options = {}) {
+    return std::make_unique<engine::testing::Device>(options, [] { return std::make_unique<GameApp>(); });
+}
+
+inline engine::testing::DeviceOptions headless(int width = 1920, int height = 1080) {
+    engine::testing::DeviceOptions o;
+    o.width = width;
+    o.height = height;
+    o.render = false;
+    return o;
+}
+
+// The game scene's layer in the running scene, or null.
+inline GameScene* gameScene(engine::testing::Device& device) { return device.findNode<GameScene>(); }
+
+// Launches and plays through the splash and the title to the main menu (touchable).
+inline GameScene* launchToMenu(engine::testing::Device& device) {
+    device.launch();
+    device.advance(kToGameScene + 0.2);
+    return gameScene(device);
+}
+
+}  // namespace gametest
