@@ -172,24 +172,30 @@ finish select_on m 96
 # samples, is laid down three times; every effect with memory (filters,
 # reverb) runs over the triple and the middle period is kept.  The waveform
 # is therefore exactly periodic and the file is seamless end-to-start.
+# every layer of a loop must be exactly one period long
+expect_len() {
+  local n; n=$(soxi -s "$W/$1")
+  [ "$n" = "$2" ] || { echo "sounds.sh: $1 has $n samples, want $2" >&2; exit 1; }
+}
 triple_mid() { # triple_mid IN.wav OUT.wav N EFFECTS...
   local i=$1 o=$2 n=$3; shift 3
   sox -R "$W/$i" "$W/$i" "$W/$i" "${FL[@]}" "$W/$o" "$@" trim "${n}s" "${n}s"
 }
 
-# fan: rotor loop, 1.5 s; the blade chop repeats at 10 Hz (15 chops)
+# fan: rotor loop, 1.5 s; the blade chop repeats at 10 Hz (15 chops of 4410 samples)
 FN=66150
-CH=6615
-gen fan_env1.wav synth ${CH}s sine 0 0 25 fade q 0.004 -0 5600s
+CH=4410
+gen fan_env1.wav synth ${CH}s sine 0 0 25 fade h 0.006 -0 3700s
 catn fan_env.wav $(for i in $(seq 15); do echo fan_env1.wav; done)
 gen fan_noise.wav synth ${FN}s brownnoise
 sox -R -T "$W/fan_noise.wav" "$W/fan_env.wav" "${FL[@]}" "$W/fan_chop.wav"
 # body thump under each chop
-gen fan_th1.wav synth ${CH}s sine 70 fade q 0.002 -0 4800s
+gen fan_th1.wav synth ${CH}s sine 70 fade q 0.003 -0 3000s
 catn fan_thump.wav $(for i in $(seq 15); do echo fan_th1.wav; done)
 # turbine whine: whole numbers of cycles per period (1620 Hz, 3240 Hz)
 gen fan_whine.wav synth ${FN}s sine 1620 synth ${FN}s sine mix 3240 synth ${FN}s sine amod 2 50
 gen fan_hiss.wav synth ${FN}s pinknoise
+expect_len fan_chop.wav $FN; expect_len fan_thump.wav $FN; expect_len fan_whine.wav $FN
 mixn fan_dry.wav fan_chop.wav 0.5 fan_thump.wav 0.25 fan_whine.wav 0.025 fan_hiss.wav 0.03
 triple_mid fan_dry.wav fan.wav $FN lowpass 2400 equalizer 140 1q 4
 finish fan m 112
@@ -262,6 +268,7 @@ slot gr0p.wav $MN gr0d.wav
 slot gr1p.wav $MN gr1d.wav
 # low pedal drone on D, a whole number of cycles in 32 s (2350 / 32 Hz)
 gen m_drone.wav synth ${MN}s sine 73.4375 synth ${MN}s triangle mix 146.875
+for t in m_bass m_pad m_drums m_mel gr0p gr1p m_drone; do expect_len $t.wav $MN; done
 mixn m_dry.wav m_bass.wav 0.25 m_pad.wav 0.07 m_drums.wav 0.3 m_mel.wav 0.1 \
      gr0p.wav 0.18 gr1p.wav 0.18 m_drone.wav 0.08
 triple_mid m_dry.wav zombies_horde.wav $MN channels 2 gain -3 reverb 45 50 80 100 0 -2 highpass 30
