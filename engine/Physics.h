@@ -92,6 +92,10 @@ public:
     // Called once for each pair of shapes of two different bodies that starts to touch, when
     // (A.category & B.contactTest) || (B.category & A.contactTest). Edge shapes are not tested
     // against edge shapes. A pair is reported again only after it has separated.
+    // Pairs are counted per body pair: two bodies touching through several shape pairs are
+    // reported when the first of them begins, and again only after all have separated. `a` is
+    // the body added to the world first; the pairs that begin in one slice are reported in the
+    // order their bodies were added.
     using ContactBegin = std::function<void(PhysicsBody& a, PhysicsBody& b)>;
 
     PhysicsWorld();
@@ -104,7 +108,10 @@ public:
 
     void setContactBegin(ContactBegin handler) { onBegin_ = std::move(handler); }
 
-    // Safe at any time, also from inside a contact callback.
+    // Safe at any time, also from inside a contact callback. A body added during a step takes
+    // part from the next slice; one removed during a step gets no further callbacks in it, and may
+    // be destroyed as soon as removeBody returns. Adding a body that is in another world moves
+    // it here; adding it undoes removeFromWorld().
     void addBody(PhysicsBody* body);
     void removeBody(PhysicsBody* body);
     const std::vector<PhysicsBody*>& getBodies() const { return bodies_; }
@@ -112,6 +119,8 @@ public:
     // Advances `seconds` in slices of at most 1/60 s. Each slice moves every body's node by the
     // body's velocity (converted into the node's parent space), then finds the pairs that started
     // to touch and reports them.
+    // The slices are of equal length; seconds <= 0 does nothing. A body without a node takes no
+    // part. Not to be called from a contact callback.
     void step(double seconds);
 
 private:

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -211,7 +213,7 @@ TEST(PhysicsTest, NewPairsAreReportedInTheOrderBodiesWereAdded) {
 }
 
 // Every body overlaps every other; the callback of the first pair changes the world.
-class ChangesFromCallbackTest : public ::testing::Test {
+class PhysicsCallbackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         for (int tag = 1; tag <= 3; ++tag) nodes_.push_back(rig_.add(tag, box(10, 10), {float(tag), 0}));
@@ -220,7 +222,7 @@ protected:
     std::vector<Node*> nodes_;
 };
 
-TEST_F(ChangesFromCallbackTest, RemovedBodyGetsNoFurtherCallbacks) {
+TEST_F(PhysicsCallbackTest, RemovedBodyGetsNoFurtherCallbacks) {
     const std::vector<std::pair<std::string, std::function<void(Node*)>>> removals = {
         {"removeFromWorld", [](Node* n) { n->getPhysicsBody()->removeFromWorld(); }},
         {"removeBody", [this](Node* n) { rig_.world.removeBody(n->getPhysicsBody()); }},
@@ -252,7 +254,7 @@ TEST_F(ChangesFromCallbackTest, RemovedBodyGetsNoFurtherCallbacks) {
     }
 }
 
-TEST_F(ChangesFromCallbackTest, BodyAddedInCallbackTakesPartFromTheNextSlice) {
+TEST_F(PhysicsCallbackTest, BodyAddedInCallbackTakesPartFromTheNextSlice) {
     Node* late = nullptr;
     rig_.onContact = [&](PhysicsBody&, PhysicsBody&) {
         if (!late) late = rig_.add(4, box(10, 10), {0, 0});
