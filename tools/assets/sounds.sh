@@ -269,7 +269,7 @@ slot gr1p.wav $MN gr1d.wav
 # low pedal drone on D, a whole number of cycles in 32 s (2350 / 32 Hz)
 gen m_drone.wav synth ${MN}s sine 73.4375 synth ${MN}s triangle mix 146.875
 for t in m_bass m_pad m_drums m_mel gr0p gr1p m_drone; do expect_len $t.wav $MN; done
-mixn m_dry.wav m_bass.wav 0.25 m_pad.wav 0.07 m_drums.wav 0.3 m_mel.wav 0.1 \
-     gr0p.wav 0.18 gr1p.wav 0.18 m_drone.wav 0.08
+mixn m_dry.wav m_bass.wav 0.25 m_pad.wav 0.28 m_drums.wav 0.3 m_mel.wav 0.2 \
+     gr0p.wav 0.25 gr1p.wav 0.25 m_drone.wav 0.025
 triple_mid m_dry.wav zombies_horde.wav $MN channels 2 gain -3 reverb 45 50 80 100 0 -2 highpass 30
 finish zombies_horde j 128
