@@ -91,6 +91,12 @@ Node* Node::getChildByTag(int tag) const {
 
 void Node::enterScene(Scene* scene) {
     scene_ = scene;
+    // Actions run before the node joined a scene count from the moment it joins.
+    for (auto& a : actions_)
+        if (!a->hasStart) {
+            a->startSeconds = scene->clockSeconds();
+            a->hasStart = true;
+        }
     if (body_ && !body_->removedByGame_ && scene->getPhysicsWorld()) scene->getPhysicsWorld()->addBody(body_.get());
     for (const auto& c : children_) c->enterScene(scene);
     onEnterScene();
