@@ -301,8 +301,8 @@ def blotches(seed):
             a = i * 2 * math.pi / n
             rr = r * rnd.uniform(0.6, 1.15)
             pts.append((cx + rr * math.cos(a), cy + 0.8 * rr * math.sin(a)))
-        out.append(path(poly(pts), fill="#5a7a24" if rnd.random() < 0.6 else "#6f8f2e",
-                        opacity="0.85"))
+        out.append(path(poly(pts), fill="#4f6e1e" if rnd.random() < 0.6 else "#6b8a2a",
+                        opacity="0.9"))
     return "\n".join(out)
 
 
@@ -316,6 +316,13 @@ def rot_details(doc, model):
                     stroke=INK, stroke_width="2", stroke_linejoin="round"))
     out.append(path("M74,36 L70,34 M73,41 L69,40 M96,37 L100,36 M95,42 L99,43",
                     stroke=INK, stroke_width="1.6", stroke_linecap="round"))
+    # claw scratches through the paint
+    for x0, y0 in ((104, 60), (196, 74)):
+        for j in range(3):
+            out.append(path("M%d,%d L%d,%d" % (x0 + j * 6, y0, x0 + j * 6 + 12, y0 + 16), stroke=INK,
+                            stroke_width="2.2", stroke_linecap="round", opacity="0.75"))
+            out.append(path("M%d,%d L%d,%d" % (x0 + j * 6 + 1, y0 + 1, x0 + j * 6 + 12, y0 + 16),
+                            stroke="#d6ef8a", stroke_width="0.9", stroke_linecap="round", opacity="0.8"))
     # slime drips from the belly line
     for x, l in ((150, 8), (166, 12), (186, 7)):
         out.append(path("M%d,92 L%d,%d" % (x, x, 92 + l), stroke="#cbe86a", stroke_width="3",
