@@ -32,14 +32,13 @@ void collect(Node* node, std::vector<Node*>& out) {
 }  // namespace
 
 void Scene::advance(double seconds) {
-    // Nodes removed by an earlier node's action or timer are skipped: they left the scene.
-    std::vector<Node*> nodes;
-    collect(this, nodes);
-    for (Node* n : nodes)
+    // Nodes removed by an earlier node's action or timer are skipped: they left the scene. Nodes
+    // added during the frame start with the next one.
+    frameNodes_.clear();
+    collect(this, frameNodes_);
+    for (Node* n : frameNodes_)
         if (n->getScene() == this) n->stepActions(clock_);
-    nodes.clear();
-    collect(this, nodes);
-    for (Node* n : nodes)
+    for (Node* n : frameNodes_)
         if (n->getScene() == this) n->stepTimers(seconds);
     if (world_) world_->step(seconds);
 }

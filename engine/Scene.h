@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/Node.h"
 
@@ -36,6 +37,7 @@ private:
     Director& director_;
     std::unique_ptr<PhysicsWorld> world_;
     double clock_ = 0;
+    std::vector<Node*> frameNodes_;  // reused every frame
 };
 
 }  // namespace engine
