@@ -170,7 +170,7 @@ def missile_shape(doc, x, y, length, hgt, rot=0, cx=0, cy=0, ink_w=3.0, flame=Fa
 
 # ---------------------------------------------------------- effects ------
 def spark(doc, k):
-    """White burst, frame k of 6: grows, then splits into flying specks."""
+    """White burst, frame k of 6: grows, then splits into flying flecks."""
     c = 32
     rnd = random.Random(77)
     n = 10
