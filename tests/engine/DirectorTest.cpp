@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "engine/DesktopShell.h"
+#include "engine/Layer.h"
+#include "tests/engine/TestApp.h"
+
+using namespace engine;
+
+TEST(Director, ReplacePushPopAndEnd) {
+    auto device = enginetest::makeDevice([](Director& d) { return Scene::create(d); });
+    Director& d = device->director();
+    Scene* first = device->runningScene();
+    auto second = Scene::create(d);
+    Scene* secondRaw = second.get();
+    d.pushScene(std::move(second));
+    EXPECT_EQ(device->runningScene(), secondRaw);
+    EXPECT_EQ(d.sceneCount(), 2);
+    d.popScene();
+    EXPECT_EQ(device->runningScene(), first);
+    auto third = Scene::create(d);
+    Scene* thirdRaw = third.get();
+    d.replaceSceneWithFade(std::move(third), 0.25);
+    EXPECT_TRUE(d.isInTransition());
+    EXPECT_EQ(device->runningScene(), thirdRaw);
+    device->advance(0.25);
+    EXPECT_FALSE(d.isInTransition());
+    EXPECT_EQ(d.sceneCount(), 1);
+    d.popScene();  // the last scene: the application ends
+    EXPECT_TRUE(device->ended());
+}
+
+TEST(Director, FadeGoesThroughBlackAndCrossFadeBlends) {
+    auto device = enginetest::makeDevice(
+        [](Director& d) {
+            auto s = Scene::create(d);
+            s->addChild(LayerColor::create(d, {255, 255, 255, 255}));
+            return s;
+        },
+        true, 64, 64);
+    Director& d = device->director();
+    auto red = [&d] {
+        auto s = Scene::create(d);
+        s->addChild(LayerColor::create(d, {255, 0, 0, 255}));
+        return s;
+    };
+    d.replaceSceneWithFade(red(), 0.5);
+    device->advance(0.25);  // half-way: black
+    Rgba mid = device->pixel(10, 10);
+    EXPECT_LT(mid.r + mid.g + mid.b, 30);
+    device->advance(0.3);
+    EXPECT_EQ(device->pixel(10, 10).r, 255);
+    EXPECT_EQ(device->pixel(10, 10).g, 0);
+
+    auto white = Scene::create(d);
+    white->addChild(LayerColor::create(d, {255, 255, 255, 255}));
+    d.replaceSceneWithCrossFade(std::move(white), 0.5);
+    device->advance(0.25);
+    Rgba blend = device->pixel(10, 10);
+    EXPECT_EQ(blend.r, 255);
+    EXPECT_NEAR(blend.g, 128, 12);
+}
+
+TEST(Shell, OptionsTable) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        int w, h;
+        std::string store;
+    };
+    const Case cases[] = {
+        {{}, true, 1280, 720, ""},
+        {{"--window", "1920x1080", "--mute"}, true, 1920, 1080, ""},
+        {{"--store", "/tmp/p.db", "--fullscreen"}, true, 1280, 720, "/tmp/p.db"},
+        {{"--window"}, false, 0, 0, ""},
+        {{"--window", "big"}, false, 0, 0, ""},
+        {{"--window", "1920x1080x3"}, false, 0, 0, ""},
+        {{"--window", "10x10"}, false, 0, 0, ""},
+        {{"--store"}, false, 0, 0, ""},
+        {{"--frobnicate"}, false, 0, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto o = parseShellOptions(c.args, error);
+        EXPECT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "" : c.args[0]);
+        if (!o) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(o->width, c.w);
+        EXPECT_EQ(o->height, c.h);
+        EXPECT_EQ(o->storePath, c.store);
+    }
+    char prog[] = "quorvel", bad[] = "--nope";
+    char* argv[] = {prog, bad};
+    EXPECT_EQ(runDesktop(2, argv, "Quorvel", [] { return std::unique_ptr<Application>(); }), 2);
+}
