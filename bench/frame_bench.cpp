@@ -26,7 +26,8 @@ struct Ticker : engine::Node {
     void tick(float) { ++ticks; }
 };
 
-std::unique_ptr<engine::testing::Device> device(bool render, std::function<void(engine::Director&, engine::Scene&)> fill) {
+std::unique_ptr<engine::testing::Device> device(bool render,
+                                                std::function<void(engine::Director&, engine::Scene&)> fill) {
     engine::testing::DeviceOptions o;
     o.render = render;
     auto d = std::make_unique<engine::testing::Device>(o, [fill] {
@@ -46,7 +47,8 @@ static void BM_ActionsAndTimers1000Nodes(benchmark::State& state) {
         for (int i = 0; i < 1000; ++i) {
             auto* n = scene.addChild(std::make_unique<Ticker>());
             n->runAction(a::repeatForever(a::sequence(a::moveBy(9, {-4320, 0}), a::moveBy(0.5, {4320, 0}))));
-            n->runAction(a::repeatForever(a::sequence(a::rotateTo(0.25, -11.25f), a::rotateTo(0.25, 11.25f))));
+            n->runAction(
+                a::repeatForever(a::sequence(a::rotateTo(0.25, -11.25f), a::rotateTo(0.25, 11.25f))));
             n->schedule(&Ticker::tick, 0.1f);
         }
     });

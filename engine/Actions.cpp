@@ -14,7 +14,9 @@ class Interval : public Action {
 public:
     explicit Interval(double seconds) : seconds_(std::max(0.0, seconds)) {}
     double duration() const override { return seconds_; }
-    void update(double elapsed) override { apply(seconds_ > 0 ? std::clamp(elapsed / seconds_, 0.0, 1.0) : 1.0); }
+    void update(double elapsed) override {
+        apply(seconds_ > 0 ? std::clamp(elapsed / seconds_, 0.0, 1.0) : 1.0);
+    }
 
 protected:
     virtual void apply(double progress) = 0;
@@ -66,7 +68,8 @@ private:
 
 class Rotate : public Interval {
 public:
-    Rotate(double seconds, float degrees, bool absolute) : Interval(seconds), degrees_(degrees), absolute_(absolute) {}
+    Rotate(double seconds, float degrees, bool absolute)
+        : Interval(seconds), degrees_(degrees), absolute_(absolute) {}
     void start(Node* target) override {
         Action::start(target);
         from_ = target->getRotation();
@@ -319,7 +322,9 @@ ActionPtr removeSelf() {
 }
 ActionPtr sequence(std::vector<ActionPtr> list) { return std::make_unique<Sequence>(std::move(list)); }
 ActionPtr spawn(std::vector<ActionPtr> list) { return std::make_unique<Spawn>(std::move(list)); }
-ActionPtr repeat(ActionPtr a, int times) { return std::make_unique<Repeat>(std::move(a), std::max(0, times)); }
+ActionPtr repeat(ActionPtr a, int times) {
+    return std::make_unique<Repeat>(std::move(a), std::max(0, times));
+}
 ActionPtr repeatForever(ActionPtr a) { return std::make_unique<Repeat>(std::move(a), -1); }
 
 }  // namespace engine::actions

@@ -60,7 +60,8 @@ Size2 Assets::imageSize(const std::string& path) {
 void Assets::reportMissing(const std::string& path) {
     if (!missing_.insert(path).second) return;
     std::string where;
-    for (const std::string& sp : searchPaths_) where += (where.empty() ? "" : ", ") + (fs::path(root_) / sp).string();
+    for (const std::string& sp : searchPaths_)
+        where += (where.empty() ? "" : ", ") + (fs::path(root_) / sp).string();
     if (where.empty()) where = root_;
     std::fprintf(stderr, "quorvel: missing picture %s (looked in %s); drawing a placeholder\n", path.c_str(),
                  where.c_str());

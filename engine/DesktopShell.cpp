@@ -103,7 +103,8 @@ int runDesktop(int argc, char** argv, const std::string& title,
 
     SdlSession sdl(true, true);
     if (!sdl.ok()) {
-        std::fprintf(stderr, "%s: cannot start the display (is a graphical session available?)\n", program.c_str());
+        std::fprintf(stderr, "%s: cannot start the display (is a graphical session available?)\n",
+                     program.c_str());
         return 1;
     }
     int width = opt.width, height = opt.height;
@@ -168,18 +169,24 @@ int runDesktop(int argc, char** argv, const std::string& title,
                             director.end();
                             break;
                         case SDL_MOUSEBUTTONDOWN:
-                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                                break;
                             mouseDown = true;
-                            director.queueTouchBegan(0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                            director.queueTouchBegan(
+                                0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                             break;
                         case SDL_MOUSEMOTION:
                             if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-                            director.queueTouchMoved(0, toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                            director.queueTouchMoved(
+                                0, toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                             break;
                         case SDL_MOUSEBUTTONUP:
-                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown) break;
+                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
+                                !mouseDown)
+                                break;
                             mouseDown = false;
-                            director.queueTouchEnded(0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                            director.queueTouchEnded(
+                                0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                             break;
                         case SDL_FINGERDOWN:
                         case SDL_FINGERMOTION:
@@ -217,7 +224,8 @@ int runDesktop(int argc, char** argv, const std::string& title,
                                 background = true;
                                 app->applicationDidEnterBackground(director);
                             } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
-                                        e.window.event == SDL_WINDOWEVENT_SHOWN) && background) {
+                                        e.window.event == SDL_WINDOWEVENT_SHOWN) &&
+                                       background) {
                                 background = false;
                                 app->applicationWillEnterForeground(director);
                                 last = SDL_GetPerformanceCounter();

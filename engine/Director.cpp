@@ -147,7 +147,8 @@ void Director::bury(std::unique_ptr<PhysicsBody> body) {
 
 Texture* Director::texture(const std::string& path) {
     if (!renderer_) return nullptr;
-    if (auto it = textures_.find(path); it != textures_.end()) return it->second ? it->second.get() : placeholder_.get();
+    if (auto it = textures_.find(path); it != textures_.end())
+        return it->second ? it->second.get() : placeholder_.get();
     std::string file = assets_.resolve(path);
     std::unique_ptr<Texture> loaded = file.empty() ? nullptr : renderer_->loadTexture(file);
     if (!loaded) {
@@ -172,9 +173,15 @@ Texture* Director::texture(const std::string& path) {
     return raw;
 }
 
-void Director::queueTouchBegan(int id, Point2 location) { input_.push_back({InputEvent::Began, id, location}); }
-void Director::queueTouchMoved(int id, Point2 location) { input_.push_back({InputEvent::Moved, id, location}); }
-void Director::queueTouchEnded(int id, Point2 location) { input_.push_back({InputEvent::Ended, id, location}); }
+void Director::queueTouchBegan(int id, Point2 location) {
+    input_.push_back({InputEvent::Began, id, location});
+}
+void Director::queueTouchMoved(int id, Point2 location) {
+    input_.push_back({InputEvent::Moved, id, location});
+}
+void Director::queueTouchEnded(int id, Point2 location) {
+    input_.push_back({InputEvent::Ended, id, location});
+}
 void Director::queueKeyReleased(KeyCode key) { input_.push_back({InputEvent::Key, 0, {}, key}); }
 
 void Director::deliverInput() {
@@ -265,7 +272,9 @@ void Director::drawScenes() {
         return;
     }
     drawTree(*t.outgoing);
-    if (!t.capture) t.capture = renderer_->createTarget(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height));
+    if (!t.capture)
+        t.capture =
+            renderer_->createTarget(static_cast<int>(frameSize_.width), static_cast<int>(frameSize_.height));
     if (!t.capture) {
         drawTree(*t.incoming);
         return;

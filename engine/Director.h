@@ -35,10 +35,10 @@ struct View {
 
 struct DirectorConfig {
     Size2 frameSize{1280, 720};
-    KeyValueStore* store = nullptr;  // required
-    AudioEngine* audio = nullptr;    // required
-    Renderer* renderer = nullptr;    // null: nothing is drawn (render textures capture nothing)
-    std::string assetsRoot;          // empty: the default root (see Assets)
+    KeyValueStore* store = nullptr;           // required
+    AudioEngine* audio = nullptr;             // required
+    Renderer* renderer = nullptr;             // null: nothing is drawn (render textures capture nothing)
+    std::string assetsRoot;                   // empty: the default root (see Assets)
     std::function<std::int64_t()> wallClock;  // seconds since the epoch; default: the system clock
     std::function<void(const std::string&)> onViewCreated;  // e.g. to title the window
 };

@@ -8,12 +8,12 @@
 namespace engine {
 
 namespace {
-std::uint8_t channel(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+std::uint8_t channel(float v) {
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 }  // namespace
 
-void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) {
-    shapes_.push_back({true, {o, d}, color});
-}
+void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) { shapes_.push_back({true, {o, d}, color}); }
 
 void DrawNode::drawRect(Point2 o, Point2 d, Color4F color) { drawRect(o, {o.x, d.y}, d, {d.x, o.y}, color); }
 
@@ -51,10 +51,12 @@ void DrawNode::drawSolidPoly(const std::vector<Point2>& points, Color4F color) {
     shapes_.push_back(std::move(s));
 }
 
-void DrawNode::drawPolygon(const std::vector<Point2>& points, Color4F fill, float borderWidth, Color4F border) {
+void DrawNode::drawPolygon(const std::vector<Point2>& points, Color4F fill, float borderWidth,
+                           Color4F border) {
     drawSolidPoly(points, fill);
     if (borderWidth <= 0 || points.size() < 2) return;
-    for (size_t i = 0; i < points.size(); ++i) addLine(points[i], points[(i + 1) % points.size()], borderWidth, border);
+    for (size_t i = 0; i < points.size(); ++i)
+        addLine(points[i], points[(i + 1) % points.size()], borderWidth, border);
 }
 
 void DrawNode::drawLine(Point2 from, Point2 to, Color4F color) { addLine(from, to, lineWidth_, color); }
@@ -104,8 +106,8 @@ void DrawNode::drawSelf(Renderer& renderer, const Affine& m) {
                                   c);
                 continue;
             }
-            Point2 q[4] = {m.apply(s.points[0]), m.apply({s.points[1].x, s.points[0].y}), m.apply(s.points[1]),
-                           m.apply({s.points[0].x, s.points[1].y})};
+            Point2 q[4] = {m.apply(s.points[0]), m.apply({s.points[1].x, s.points[0].y}),
+                           m.apply(s.points[1]), m.apply({s.points[0].x, s.points[1].y})};
             for (int i : {0, 1, 2, 0, 2, 3}) batch.push_back({q[i], c, {}});
             continue;
         }

@@ -11,7 +11,9 @@ namespace engine {
 
 class DrawNode : public Node {
 public:
-    static std::unique_ptr<DrawNode> create(float lineWidth = 1) { return std::make_unique<DrawNode>(lineWidth); }
+    static std::unique_ptr<DrawNode> create(float lineWidth = 1) {
+        return std::make_unique<DrawNode>(lineWidth);
+    }
     explicit DrawNode(float lineWidth = 1) : lineWidth_(lineWidth) {}
 
     void setLineWidth(float width) { lineWidth_ = width; }
@@ -34,8 +36,8 @@ public:
 
 private:
     struct Shape {
-        bool axisRect = false;        // a solid axis-aligned rectangle: drawn with a plain fill
-        std::vector<Point2> points;   // triangles, three points each (or the rect's two corners)
+        bool axisRect = false;       // a solid axis-aligned rectangle: drawn with a plain fill
+        std::vector<Point2> points;  // triangles, three points each (or the rect's two corners)
         Color4F color;
     };
     void addLine(Point2 a, Point2 b, float width, Color4F color);

@@ -44,7 +44,9 @@ private:
 // events go to this listener only, and with swallowTouches listeners below it never see it.
 class TouchOneByOneListener : public EventListener {
 public:
-    static std::unique_ptr<TouchOneByOneListener> create() { return std::make_unique<TouchOneByOneListener>(); }
+    static std::unique_ptr<TouchOneByOneListener> create() {
+        return std::make_unique<TouchOneByOneListener>();
+    }
     std::function<bool(const Touch&)> onTouchBegan;
     std::function<void(const Touch&)> onTouchMoved;
     std::function<void(const Touch&)> onTouchEnded;
@@ -55,7 +57,9 @@ public:
 // Touches in lists: the touches that began (or moved, ended) in one input event.
 class TouchAllAtOnceListener : public EventListener {
 public:
-    static std::unique_ptr<TouchAllAtOnceListener> create() { return std::make_unique<TouchAllAtOnceListener>(); }
+    static std::unique_ptr<TouchAllAtOnceListener> create() {
+        return std::make_unique<TouchAllAtOnceListener>();
+    }
     std::function<void(const std::vector<Touch>&)> onTouchesBegan;
     std::function<void(const std::vector<Touch>&)> onTouchesMoved;
     std::function<void(const std::vector<Touch>&)> onTouchesEnded;
@@ -112,7 +116,7 @@ private:
     std::vector<std::unique_ptr<EventListener>> listeners_;
     std::vector<std::unique_ptr<EventListener>> added_;  // added during a dispatch
     std::map<int, std::vector<EventListener*>> claims_;  // touch id -> one-by-one listeners that claimed it
-    std::map<int, bool> swallowed_;                       // touch id -> claimed by a swallowing listener
+    std::map<int, bool> swallowed_;                      // touch id -> claimed by a swallowing listener
     int depth_ = 0;
     unsigned long nextOrder_ = 0;
 };

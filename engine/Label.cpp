@@ -5,9 +5,9 @@
 
 namespace engine {
 
-std::unique_ptr<Label> Label::createWithSystemFont(Director& director, const std::string& text, const std::string&,
-                                                   float fontSize, Size2 dimensions, TextHAlign hAlign,
-                                                   TextVAlign vAlign) {
+std::unique_ptr<Label> Label::createWithSystemFont(Director& director, const std::string& text,
+                                                   const std::string&, float fontSize, Size2 dimensions,
+                                                   TextHAlign hAlign, TextVAlign vAlign) {
     TextStyle style;
     style.text = text;
     style.fontSize = fontSize;

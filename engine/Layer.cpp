@@ -31,11 +31,13 @@ void LayerColor::drawSelf(Renderer& renderer, const Affine& m) {
     Rgba fill{c.r, c.g, c.b, getOpacity()};
     if (m.b == 0 && m.c == 0) {
         Point2 p0 = m.apply({0, 0}), p1 = m.apply({s.width, s.height});
-        renderer.fillRect({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)},
-                          fill);
+        renderer.fillRect(
+            {std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x), std::fabs(p1.y - p0.y)},
+            fill);
         return;
     }
-    Point2 q[4] = {m.apply({0, 0}), m.apply({s.width, 0}), m.apply({s.width, s.height}), m.apply({0, s.height})};
+    Point2 q[4] = {m.apply({0, 0}), m.apply({s.width, 0}), m.apply({s.width, s.height}),
+                   m.apply({0, s.height})};
     std::vector<Vertex> v;
     for (int i : {0, 1, 2, 0, 2, 3}) v.push_back({q[i], fill, {}});
     renderer.drawTriangles(v);
@@ -44,7 +46,8 @@ void LayerColor::drawSelf(Renderer& renderer, const Affine& m) {
 LayerGradient::LayerGradient(Director& director) : Layer(director) {}
 LayerGradient::~LayerGradient() = default;
 
-std::unique_ptr<LayerGradient> LayerGradient::create(Director& director, Rgba start, Rgba end, Point2 direction) {
+std::unique_ptr<LayerGradient> LayerGradient::create(Director& director, Rgba start, Rgba end,
+                                                     Point2 direction) {
     auto layer = std::make_unique<LayerGradient>(director);
     layer->initWithColor(start, end, direction);
     return layer;

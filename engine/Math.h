@@ -16,8 +16,16 @@ struct Point2 {
     constexpr Point2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Point2 operator/(float s) const { return {x / s, y / s}; }
     constexpr Point2 operator-() const { return {-x, -y}; }
-    Point2& operator+=(Point2 o) { x += o.x; y += o.y; return *this; }
-    Point2& operator-=(Point2 o) { x -= o.x; y -= o.y; return *this; }
+    Point2& operator+=(Point2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    Point2& operator-=(Point2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Point2&) const = default;
 };
 
@@ -76,8 +84,8 @@ struct Affine {
 
     // (this * o)(p) == this(o(p))
     Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
 
     Affine inverse() const {

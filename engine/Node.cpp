@@ -31,7 +31,8 @@ Node* Node::addChild(std::unique_ptr<Node> child, int z) {
 }
 
 std::unique_ptr<Node> Node::detachChild(Node* child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return nullptr;
     std::unique_ptr<Node> owned = std::move(*it);
     children_.erase(it);
@@ -97,7 +98,8 @@ void Node::enterScene(Scene* scene) {
             a->startSeconds = scene->clockSeconds();
             a->hasStart = true;
         }
-    if (body_ && !body_->removedByGame_ && scene->getPhysicsWorld()) scene->getPhysicsWorld()->addBody(body_.get());
+    if (body_ && !body_->removedByGame_ && scene->getPhysicsWorld())
+        scene->getPhysicsWorld()->addBody(body_.get());
     for (const auto& c : children_) c->enterScene(scene);
     onEnterScene();
 }
@@ -224,7 +226,8 @@ PhysicsBody* Node::setPhysicsBody(std::unique_ptr<PhysicsBody> body) {
     body_ = std::move(body);
     if (!body_) return nullptr;
     body_->node_ = this;
-    if (scene_ && scene_->getPhysicsWorld() && !body_->removedByGame_) scene_->getPhysicsWorld()->addBody(body_.get());
+    if (scene_ && scene_->getPhysicsWorld() && !body_->removedByGame_)
+        scene_->getPhysicsWorld()->addBody(body_.get());
     return body_.get();
 }
 

@@ -97,7 +97,9 @@ public:
     Affine worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
     Point2 convertToWorldSpace(Point2 local) const { return nodeToWorldTransform().apply(local); }
     Point2 convertToNodeSpace(Point2 world) const { return worldToNodeTransform().apply(world); }
-    Point2 anchorPointInPoints() const { return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height}; }
+    Point2 anchorPointInPoints() const {
+        return {anchor_.x * contentSize_.width, anchor_.y * contentSize_.height};
+    }
     // The content rectangle in the parent's space (axis-aligned box around it).
     Rect getBoundingBox() const;
     // True when this node and all its ancestors are visible.

@@ -37,7 +37,8 @@ class PhysicsBody {
 public:
     static constexpr int kAllBits = -1;  // 0xFFFFFFFF
 
-    static std::unique_ptr<PhysicsBody> createBox(Size2 size, PhysicsMaterial material = {}, Point2 offset = {});
+    static std::unique_ptr<PhysicsBody> createBox(Size2 size, PhysicsMaterial material = {},
+                                                  Point2 offset = {});
     static std::unique_ptr<PhysicsBody> createCircle(float radius, PhysicsMaterial material = {},
                                                      Point2 offset = {});
     static std::unique_ptr<PhysicsBody> createPolygon(const std::vector<Point2>& points,
@@ -82,7 +83,7 @@ private:
     int category_ = kAllBits;
     int collision_ = kAllBits;
     int contactTest_ = 0;
-    Node* node_ = nullptr;          // set by Node::setPhysicsBody
+    Node* node_ = nullptr;           // set by Node::setPhysicsBody
     PhysicsWorld* world_ = nullptr;  // set by PhysicsWorld::addBody / removeBody
     bool removedByGame_ = false;     // removeFromWorld() was called: never re-added on scene entry
 };

@@ -50,7 +50,8 @@ std::vector<std::uint8_t> RenderTexture::readPixels() {
     int cw = std::min(w, width_), ch = std::min(h, height_);
     out.resize(static_cast<size_t>(cw) * ch * 4);
     for (int y = 0; y < ch; ++y)
-        std::copy_n(&frame[(static_cast<size_t>(h - ch + y) * w) * 4], cw * 4, &out[static_cast<size_t>(y) * cw * 4]);
+        std::copy_n(&frame[(static_cast<size_t>(h - ch + y) * w) * 4], cw * 4,
+                    &out[static_cast<size_t>(y) * cw * 4]);
     return out;
 }
 

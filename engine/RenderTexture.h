@@ -19,8 +19,8 @@ public:
     RenderTexture(Director& director, int width, int height);
     ~RenderTexture() override;
 
-    void begin();                  // clears to transparent
-    void visit(Node& root);        // draws `root` and its subtree with their world transforms
+    void begin();            // clears to transparent
+    void visit(Node& root);  // draws `root` and its subtree with their world transforms
     void end();
     bool hasCapture() const { return captured_; }
     int pixelWidth() const { return width_; }

@@ -27,7 +27,8 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        std::fprintf(stderr, "quorvel: cannot make a %dx%d drawing surface: %s\n", width, height, SDL_GetError());
+        std::fprintf(stderr, "quorvel: cannot make a %dx%d drawing surface: %s\n", width, height,
+                     SDL_GetError());
         return nullptr;
     }
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
@@ -48,7 +49,8 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int width, int height) {
 std::unique_ptr<Renderer> Renderer::createForWindow(void* window, int width, int height, bool vsync) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     auto* w = static_cast<SDL_Window*>(window);
-    Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+    Uint32 flags =
+        SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!r) {
@@ -84,9 +86,11 @@ std::unique_ptr<Texture> Renderer::loadTexture(const std::string& file) {
     return out;
 }
 
-std::unique_ptr<Texture> Renderer::createPixels(int width, int height, const std::vector<std::uint8_t>& rgba) {
+std::unique_ptr<Texture> Renderer::createPixels(int width, int height,
+                                                const std::vector<std::uint8_t>& rgba) {
     if (width <= 0 || height <= 0) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
+    SDL_Texture* t =
+        SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
     if (!t) return nullptr;
     SDL_UpdateTexture(t, nullptr, rgba.data(), width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -103,7 +107,8 @@ std::unique_ptr<Texture> Renderer::createTexture(const TextBitmap& bitmap) {
 
 std::unique_ptr<Texture> Renderer::createTarget(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
-    SDL_Texture* t = SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
+    SDL_Texture* t =
+        SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     std::unique_ptr<Texture> out(new Texture());
@@ -123,7 +128,8 @@ void Renderer::clear(Rgba c) {
     drawCalls_ = 0;
 }
 
-void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, Rgba tint, bool flipX, bool flipY) {
+void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, Rgba tint, bool flipX,
+                           bool flipY) {
     if (tint.a == 0 || size.width == 0 || size.height == 0) return;
     SDL_Texture* t = tex(texture, texture.handle_);
     const float h = targetHeight();
@@ -138,7 +144,8 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         SDL_FRect dst{std::fmin(x0, x1), h - std::fmax(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
         SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(t, tint.a);
-        SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip | flipV));
+        SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr,
+                          static_cast<SDL_RendererFlip>(flip | flipV));
         return;
     }
     SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -191,7 +198,8 @@ std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) {
     height = height_;
     std::vector<std::uint8_t> out(static_cast<size_t>(width) * height * 4);
     SDL_Rect all{0, 0, width, height};
-    if (SDL_RenderReadPixels(sdl(renderer_), &all, SDL_PIXELFORMAT_RGBA32, out.data(), width * 4) != 0) out.clear();
+    if (SDL_RenderReadPixels(sdl(renderer_), &all, SDL_PIXELFORMAT_RGBA32, out.data(), width * 4) != 0)
+        out.clear();
     return out;
 }
 
@@ -199,7 +207,8 @@ bool Renderer::savePng(const std::string& path) {
     int w = 0, h = 0;
     std::vector<std::uint8_t> pixels = readPixels(w, h);
     if (pixels.empty()) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return false;
     bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     SDL_FreeSurface(s);

@@ -31,7 +31,7 @@ private:
 struct Vertex {
     Point2 position;  // design units
     Rgba color;
-    Point2 uv;        // 0..1, only used with a texture
+    Point2 uv;  // 0..1, only used with a texture
 };
 
 class Renderer {
@@ -54,7 +54,8 @@ public:
 
     void clear(Rgba color);
     // Draws the whole texture onto the quad (0,0)-(size) of `toWorld`, modulated by `tint`.
-    void drawTexture(const Texture& texture, const Affine& toWorld, Size2 size, Rgba tint, bool flipX, bool flipY);
+    void drawTexture(const Texture& texture, const Affine& toWorld, Size2 size, Rgba tint, bool flipX,
+                     bool flipY);
     // Solid triangles (three vertices each), no texture.
     void drawTriangles(const std::vector<Vertex>& vertices);
     void fillRect(const Rect& rect, Rgba color);  // axis-aligned, design units

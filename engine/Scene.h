@@ -17,7 +17,9 @@ public:
     explicit Scene(Director& director, bool withPhysics = false);
     ~Scene() override;
 
-    static std::unique_ptr<Scene> create(Director& director) { return std::make_unique<Scene>(director, false); }
+    static std::unique_ptr<Scene> create(Director& director) {
+        return std::make_unique<Scene>(director, false);
+    }
     static std::unique_ptr<Scene> createWithPhysics(Director& director) {
         return std::make_unique<Scene>(director, true);
     }

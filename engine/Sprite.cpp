@@ -13,7 +13,8 @@ std::unique_ptr<Sprite> Sprite::create(Director& director, const std::string& im
     return std::make_unique<Sprite>(director, imagePath);
 }
 
-Sprite::Sprite(Director& director, std::string imagePath) : director_(director), imagePath_(std::move(imagePath)) {
+Sprite::Sprite(Director& director, std::string imagePath)
+    : director_(director), imagePath_(std::move(imagePath)) {
     setAnchorPoint({0.5f, 0.5f});
     Size2 size = director_.assets().imageSize(imagePath_);
     setContentSize(size.width > 0 ? size : kPlaceholderSize);

@@ -9,18 +9,19 @@
 int Seed::randInt = 0;
 
 namespace {
-const char* const kKindNames[Seed::kKinds] = {"edge",   "building",        "heli",        "bullet",   "zombie",
-                                              "victim", "missile pinalty", "missile heli", "oil drum", "change weapon",
-                                              "explosion", "detect", "heli zombified"};
+const char* const kKindNames[Seed::kKinds] = {
+    "edge",         "building", "heli",          "bullet",    "zombie", "victim",        "missile pinalty",
+    "missile heli", "oil drum", "change weapon", "explosion", "detect", "heli zombified"};
 
 // 0 nothing, 1 zombie, 2 victim, 3 oil drum, 4 weapon pick-up, 5 zombified helicopter. Each band
 // of ten rows opens one more kind of trouble.
 const std::int16_t kPatternTable[Seed::kPatterns][Seed::kSlots] = {
-    {0, 1, 1}, {2, 2, 0}, {1, 0, 1}, {2, 0, 2}, {1, 1, 0}, {0, 2, 2}, {0, 2, 0}, {0, 0, 1}, {0, 0, 2}, {0, 1, 0},
-    {1, 2, 0}, {1, 2, 0}, {0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 0, 2}, {1, 1, 1}, {2, 2, 2}, {1, 1, 1}, {2, 2, 2},
-    {3, 1, 1}, {2, 2, 2}, {1, 3, 1}, {1, 1, 2}, {1, 1, 3}, {1, 2, 2}, {1, 3, 1}, {1, 1, 1}, {3, 1, 1}, {2, 2, 2},
-    {4, 1, 1}, {1, 1, 1}, {1, 4, 1}, {1, 1, 2}, {1, 1, 4}, {1, 2, 2}, {1, 4, 1}, {1, 2, 4}, {4, 1, 1}, {2, 2, 2},
-    {0, 5, 0}, {1, 1, 1}, {0, 5, 0}, {2, 2, 2}, {0, 5, 0}, {1, 1, 1}, {0, 5, 0}, {2, 2, 2}, {0, 5, 0}, {1, 1, 1},
+    {0, 1, 1}, {2, 2, 0}, {1, 0, 1}, {2, 0, 2}, {1, 1, 0}, {0, 2, 2}, {0, 2, 0}, {0, 0, 1}, {0, 0, 2},
+    {0, 1, 0}, {1, 2, 0}, {1, 2, 0}, {0, 1, 2}, {0, 1, 2}, {1, 0, 2}, {1, 0, 2}, {1, 1, 1}, {2, 2, 2},
+    {1, 1, 1}, {2, 2, 2}, {3, 1, 1}, {2, 2, 2}, {1, 3, 1}, {1, 1, 2}, {1, 1, 3}, {1, 2, 2}, {1, 3, 1},
+    {1, 1, 1}, {3, 1, 1}, {2, 2, 2}, {4, 1, 1}, {1, 1, 1}, {1, 4, 1}, {1, 1, 2}, {1, 1, 4}, {1, 2, 2},
+    {1, 4, 1}, {1, 2, 4}, {4, 1, 1}, {2, 2, 2}, {0, 5, 0}, {1, 1, 1}, {0, 5, 0}, {2, 2, 2}, {0, 5, 0},
+    {1, 1, 1}, {0, 5, 0}, {2, 2, 2}, {0, 5, 0}, {1, 1, 1},
 };
 }  // namespace
 

@@ -50,7 +50,8 @@ std::unique_ptr<engine::Sprite> Tool::scaledSprite(const std::string& path) cons
     return sprite;
 }
 
-void Tool::mySpriteFrames(engine::Sprite** frames, int count, const std::string& path, int z, engine::Node* parent) {
+void Tool::mySpriteFrames(engine::Sprite** frames, int count, const std::string& path, int z,
+                          engine::Node* parent) {
     if (count < 1) return;
     for (int i = 1; i <= count; ++i) {
         char file[100];
@@ -58,7 +59,8 @@ void Tool::mySpriteFrames(engine::Sprite** frames, int count, const std::string&
         auto sprite = scaledSprite(file);
         sprite->setOpacity(0);
         if (i == 1) {
-            sprite->setPosition(visibleOrigin.x - 0.5f * visibleSize.width, visibleOrigin.y + 2 * visibleSize.height);
+            sprite->setPosition(visibleOrigin.x - 0.5f * visibleSize.width,
+                                visibleOrigin.y + 2 * visibleSize.height);
             frames[0] = parent->addChild(std::move(sprite), z);
         } else {
             engine::Size2 first = frames[0]->getContentSize();
@@ -68,12 +70,13 @@ void Tool::mySpriteFrames(engine::Sprite** frames, int count, const std::string&
     }
 }
 
-void Tool::mySpriteAnimation(engine::Sprite** frames, int count, float frameTime, engine::Point2 position, bool tint,
-                             engine::Rgb colour) {
+void Tool::mySpriteAnimation(engine::Sprite** frames, int count, float frameTime, engine::Point2 position,
+                             bool tint, engine::Rgb colour) {
     for (int i = 0; i < count; ++i) {
         if (tint) frames[i]->setColor(colour);
         if (i == 0) frames[0]->setPosition(position);
-        frames[i]->runAction(a::sequence(a::delay(i * frameTime), a::fadeIn(0), a::delay(frameTime), a::fadeOut(0)));
+        frames[i]->runAction(
+            a::sequence(a::delay(i * frameTime), a::fadeIn(0), a::delay(frameTime), a::fadeOut(0)));
     }
 }
 
@@ -111,7 +114,8 @@ void Tool::playFanSound(bool on) {
     }
 }
 
-bool Tool::isAtTouchPos(const engine::Node* node, char phase, engine::Point2 began, engine::Point2 ended) const {
+bool Tool::isAtTouchPos(const engine::Node* node, char phase, engine::Point2 began,
+                        engine::Point2 ended) const {
     engine::Point2 p = node->getPosition();
     engine::Size2 s = node->getContentSize();
     auto inside = [&](engine::Point2 t) {

@@ -27,7 +27,9 @@ public:
     // "SCALE RATE", read afresh at every call.
     float scaleRate() const;
     // The visible area's centre.
-    engine::Point2 visibleCenter() const { return visibleOrigin + engine::Point2{visibleSize.width / 2, visibleSize.height / 2}; }
+    engine::Point2 visibleCenter() const {
+        return visibleOrigin + engine::Point2{visibleSize.width / 2, visibleSize.height / 2};
+    }
 
     // A picture sized by the scale rate.
     std::unique_ptr<engine::Sprite> scaledSprite(const std::string& path) const;
@@ -35,10 +37,11 @@ public:
     // Makes a flip-book of `count` frames from `path` (a format with one integer field, 1-based).
     // Frame 1 is parked outside the visible area and added to `parent` at z-order `z`; every later
     // frame is a child of frame 1, at its centre. All frames start fully transparent.
-    void mySpriteFrames(engine::Sprite** frames, int count, const std::string& path, int z, engine::Node* parent);
+    void mySpriteFrames(engine::Sprite** frames, int count, const std::string& path, int z,
+                        engine::Node* parent);
     // Plays a flip-book once at `position`: frame i shows from i * frameTime to (i + 1) * frameTime.
-    void mySpriteAnimation(engine::Sprite** frames, int count, float frameTime, engine::Point2 position, bool tint,
-                           engine::Rgb colour);
+    void mySpriteAnimation(engine::Sprite** frames, int count, float frameTime, engine::Point2 position,
+                           bool tint, engine::Rgb colour);
     // A new label, left and top aligned; fontSize 0 means 120 x scale rate.
     std::unique_ptr<engine::Label> myLabel(const std::string& text, float fontSize);
 

@@ -18,7 +18,8 @@ std::unique_ptr<engine::Scene> GameScene::createScene(engine::Director& director
     return scene;
 }
 
-GameScene::GameScene(engine::Director& director) : engine::LayerGradient(director), seed(director), tool(director) {}
+GameScene::GameScene(engine::Director& director)
+    : engine::LayerGradient(director), seed(director), tool(director) {}
 
 bool GameScene::init() {
     if (!initWithColor({225, 180, 90, 255}, {85, 75, 130, 255}, {0, -1})) return false;
@@ -94,7 +95,8 @@ void GameScene::set_isTouchable(float) { isTouchable = true; }
 std::unique_ptr<engine::RenderTexture> GameScene::getRenTex() {
     auto shot = engine::RenderTexture::create(director_, static_cast<int>(tool.visibleSize.width),
                                               static_cast<int>(tool.visibleSize.height));
-    shot->setPosition(tool.visibleOrigin + engine::Point2{tool.visibleSize.width * 0.5f, tool.visibleSize.height * 0.5f});
+    shot->setPosition(tool.visibleOrigin +
+                      engine::Point2{tool.visibleSize.width * 0.5f, tool.visibleSize.height * 0.5f});
     shot->begin();
     if (getParent()) shot->visit(*getParent());
     shot->end();
@@ -103,7 +105,9 @@ std::unique_ptr<engine::RenderTexture> GameScene::getRenTex() {
 
 void GameScene::contacting() {
     auto listener = engine::ContactListener::create();
-    listener->onContactBegin = [this](engine::PhysicsBody& a, engine::PhysicsBody& b) { return onContactBegin(a, b); };
+    listener->onContactBegin = [this](engine::PhysicsBody& a, engine::PhysicsBody& b) {
+        return onContactBegin(a, b);
+    };
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }
 

@@ -11,7 +11,8 @@ void GameScene::touching() {
         listener->swallowTouches = true;
         listener->onTouchBegan = [this](const engine::Touch& t) { return onMenuTouchBegan(t); };
         listener->onTouchEnded = [this](const engine::Touch& t) { onMenuTouchEnded(t); };
-        menuTouchListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+        menuTouchListener =
+            director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
         return;
     }
     auto listener = engine::TouchAllAtOnceListener::create();
@@ -95,7 +96,9 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
 }
 
 namespace {
-bool onLeftHalf(const Tool& tool, engine::Point2 p) { return p.x < tool.visibleOrigin.x + 0.5f * tool.visibleSize.width; }
+bool onLeftHalf(const Tool& tool, engine::Point2 p) {
+    return p.x < tool.visibleOrigin.x + 0.5f * tool.visibleSize.width;
+}
 }  // namespace
 
 void GameScene::onRunTouchesBegan(const std::vector<engine::Touch>& touches) {

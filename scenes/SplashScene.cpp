@@ -8,11 +8,15 @@
 #include "scenes/TitleScene.h"
 
 const char* const SplashScene::kSounds[18] = {
-    "SOUNDS/zombies_horde.mp3", "SOUNDS/bullet_fire.mp3",    "SOUNDS/bullet_receive.mp3", "SOUNDS/carnage.mp3",
-    "SOUNDS/change_weapon.mp3", "SOUNDS/coin.mp3",           "SOUNDS/explode.mp3",        "SOUNDS/fan.mp3",
-    "SOUNDS/frict.mp3",         "SOUNDS/missile_launch.mp3", "SOUNDS/new_high_score.mp3", "SOUNDS/notice.mp3",
-    "SOUNDS/pick.mp3",          "SOUNDS/punishment.mp3",     "SOUNDS/purchased.mp3",      "SOUNDS/select_heli.mp3",
-    "SOUNDS/select_off.mp3",    "SOUNDS/select_on.mp3",
+    "SOUNDS/zombies_horde.mp3",  "SOUNDS/bullet_fire.mp3",
+    "SOUNDS/bullet_receive.mp3", "SOUNDS/carnage.mp3",
+    "SOUNDS/change_weapon.mp3",  "SOUNDS/coin.mp3",
+    "SOUNDS/explode.mp3",        "SOUNDS/fan.mp3",
+    "SOUNDS/frict.mp3",          "SOUNDS/missile_launch.mp3",
+    "SOUNDS/new_high_score.mp3", "SOUNDS/notice.mp3",
+    "SOUNDS/pick.mp3",           "SOUNDS/punishment.mp3",
+    "SOUNDS/purchased.mp3",      "SOUNDS/select_heli.mp3",
+    "SOUNDS/select_off.mp3",     "SOUNDS/select_on.mp3",
 };
 
 std::unique_ptr<engine::Scene> SplashScene::createScene(engine::Director& director) {

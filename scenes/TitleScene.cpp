@@ -35,11 +35,10 @@ bool TitleScene::init() {
     caption->setScale(0);
     engine::Label* label = addChild(std::move(caption));
     // A wobble while it grows: it ends upright at full size after 1.5 s.
-    label->runAction(a::spawn(
-        a::sequence(a::rotateBy(0.375, 22.5f), a::rotateBy(0.375, -22.5f), a::rotateBy(0.375, 22.5f),
-                    a::rotateBy(0.375, -22.5f)),
-        a::sequence(a::scaleTo(0.375, 0.375f), a::scaleTo(0.375, 0.0f, 0.75f), a::scaleTo(0.375, 1.125f),
-                    a::scaleTo(0.375, 1.0f))));
+    label->runAction(a::spawn(a::sequence(a::rotateBy(0.375, 22.5f), a::rotateBy(0.375, -22.5f),
+                                          a::rotateBy(0.375, 22.5f), a::rotateBy(0.375, -22.5f)),
+                              a::sequence(a::scaleTo(0.375, 0.375f), a::scaleTo(0.375, 0.0f, 0.75f),
+                                          a::scaleTo(0.375, 1.125f), a::scaleTo(0.375, 1.0f))));
     scheduleOnce(&TitleScene::goToGameScene, 2.0f);
     return true;
 }

@@ -62,9 +62,7 @@ void Device::relaunch() {
     launch();
 }
 
-void Device::advance(double seconds) {
-    frames(static_cast<int>(std::ceil(seconds / kFrameSeconds - 1e-6)));
-}
+void Device::advance(double seconds) { frames(static_cast<int>(std::ceil(seconds / kFrameSeconds - 1e-6))); }
 
 void Device::frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -112,7 +110,8 @@ void describe(Node& node, const Affine& parentToWorld, bool parentVisible, std::
     info.type = node.typeName();
     if (auto* s = dynamic_cast<Sprite*>(&node)) info.image = s->getImagePath();
     if (auto* l = dynamic_cast<Label*>(&node)) info.text = l->getString();
-    Point2 anchor = (parentToWorld * Affine::translation(node.getPosition().x, node.getPosition().y)).apply({0, 0});
+    Point2 anchor =
+        (parentToWorld * Affine::translation(node.getPosition().x, node.getPosition().y)).apply({0, 0});
     info.x = anchor.x;
     info.y = anchor.y;
     Rect box = node.localDrawBounds();

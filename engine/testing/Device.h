@@ -31,14 +31,15 @@ struct DeviceOptions {
     bool render = true;                        // false: frames are not drawn (faster)
 };
 
-struct NodeInfo {  // one node of the running scene, world coordinates
-    std::string type;     // "sprite", "label", "shape", "layer", "render texture", "node"
-    std::string image;    // sprite image path as the game asked for it
-    std::string text;     // label text
-    float x, y;           // world position of the anchor
-    float width, height;  // content size times the world scale; for shape nodes, the box around what they draw
-    float rotation;       // world rotation, degrees clockwise
-    bool visible;         // the node and all its ancestors are visible
+struct NodeInfo {       // one node of the running scene, world coordinates
+    std::string type;   // "sprite", "label", "shape", "layer", "render texture", "node"
+    std::string image;  // sprite image path as the game asked for it
+    std::string text;   // label text
+    float x, y;         // world position of the anchor
+    float width,
+        height;      // content size times the world scale; for shape nodes, the box around what they draw
+    float rotation;  // world rotation, degrees clockwise
+    bool visible;    // the node and all its ancestors are visible
     int opacity;
     int r, g, b;
     int z;

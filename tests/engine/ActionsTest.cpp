@@ -43,7 +43,8 @@ TEST(Actions, SequenceCarriesTimeOverExactly) {
 TEST(Actions, SpawnLastsAsLongAsItsLongestMember) {
     bool done = false;
     ActionRig rig([&](Node* n) {
-        n->runAction(a::sequence(a::spawn(a::rotateBy(0.25, 90), a::scaleTo(0.5, 2.0f)), a::call([&] { done = true; })));
+        n->runAction(a::sequence(a::spawn(a::rotateBy(0.25, 90), a::scaleTo(0.5, 2.0f)),
+                                 a::call([&] { done = true; })));
     });
     rig.device->frames(15);
     EXPECT_NEAR(rig.node->getRotation(), 90, 1e-3);
@@ -72,12 +73,22 @@ TEST(Actions, ValuesTable) {
         float expected;
     };
     std::vector<Case> cases = {
-        {"rotateTo takes the short way", [] { return a::rotateTo(0.5, -11.25f); }, [](Node* n) { return n->getRotation(); }, -11.25f},
+        {"rotateTo takes the short way", [] { return a::rotateTo(0.5, -11.25f); },
+         [](Node* n) { return n->getRotation(); }, -11.25f},
         {"fadeOut", [] { return a::fadeOut(0.25); }, [](Node* n) { return float(n->getOpacity()); }, 0},
         {"fadeTo", [] { return a::fadeTo(0.25, 100); }, [](Node* n) { return float(n->getOpacity()); }, 100},
-        {"tintTo", [] { return a::tintTo(0.25, Rgb{10, 20, 30}); }, [](Node* n) { return float(n->getColor().g); }, 20},
-        {"scaleTo x/y", [] { return a::scaleTo(0.1, 0.6f, 1.0f); }, [](Node* n) { return n->getScaleX(); }, 0.6f},
-        {"moveTo", [] { return a::moveTo(0.3, Point2{7, 9}); }, [](Node* n) { return n->getPositionY(); }, 9},
+        {"tintTo",
+         [] {
+             return a::tintTo(0.25, Rgb{10, 20, 30});
+         },
+         [](Node* n) { return float(n->getColor().g); }, 20},
+        {"scaleTo x/y", [] { return a::scaleTo(0.1, 0.6f, 1.0f); }, [](Node* n) { return n->getScaleX(); },
+         0.6f},
+        {"moveTo",
+         [] {
+             return a::moveTo(0.3, Point2{7, 9});
+         },
+         [](Node* n) { return n->getPositionY(); }, 9},
         {"hide", [] { return a::hide(); }, [](Node* n) { return float(n->isVisible()); }, 0},
     };
     for (const auto& c : cases) {
@@ -91,9 +102,9 @@ TEST(Actions, StopAllFromInsideAnActionKeepsActionsRunAfterIt) {
     ActionRig rig([&](Node* n) {
         n->runAction(a::moveBy(1.0, {100, 0}));
         n->runAction(a::sequence(a::delay(0.1), a::call([n] {
-            n->stopAllActions();
-            n->runAction(a::rotateTo(0.2, 45));
-        })));
+                                     n->stopAllActions();
+                                     n->runAction(a::rotateTo(0.2, 45));
+                                 })));
     });
     rig.device->advance(0.5);
     EXPECT_NEAR(rig.node->getRotation(), 45, 1e-3);

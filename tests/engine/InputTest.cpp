@@ -25,7 +25,9 @@ struct InputRig {
                 log.push_back("lower began " + std::to_string(t.id));
                 return lowerClaims;
             };
-            lowerL->onTouchEnded = [this](const Touch& t) { log.push_back("lower ended " + std::to_string(t.id)); };
+            lowerL->onTouchEnded = [this](const Touch& t) {
+                log.push_back("lower ended " + std::to_string(t.id));
+            };
             auto upperL = TouchOneByOneListener::create();
             upperL->swallowTouches = true;
             upperL->onTouchBegan = [this](const Touch&) {
@@ -38,8 +40,12 @@ struct InputRig {
                               std::to_string(int(t.startLocation.x)));
             };
             auto allL = TouchAllAtOnceListener::create();
-            allL->onTouchesBegan = [this](const std::vector<Touch>& ts) { log.push_back("all began " + std::to_string(ts.size())); };
-            allL->onTouchesEnded = [this](const std::vector<Touch>& ts) { log.push_back("all ended " + std::to_string(ts.size())); };
+            allL->onTouchesBegan = [this](const std::vector<Touch>& ts) {
+                log.push_back("all began " + std::to_string(ts.size()));
+            };
+            allL->onTouchesEnded = [this](const std::vector<Touch>& ts) {
+                log.push_back("all ended " + std::to_string(ts.size()));
+            };
             d.events().addEventListenerWithSceneGraphPriority(std::move(lowerL), lower);
             upperListener = d.events().addEventListenerWithSceneGraphPriority(std::move(upperL), upper);
             d.events().addEventListenerWithSceneGraphPriority(std::move(allL), all);
@@ -66,16 +72,16 @@ TEST(Input, UnswallowedClaimsReachListenersBelowAndTheAllAtOnceList) {
     rig.upperSwallows = false;
     rig.lowerClaims = false;
     rig.touch(10, 20);
-    EXPECT_EQ(rig.log, (std::vector<std::string>{"upper began", "lower began 3", "all began 1", "upper ended at 20 from 10",
-                                                 "all ended 1"}));
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"upper began", "lower began 3", "all began 1",
+                                                 "upper ended at 20 from 10", "all ended 1"}));
 }
 
 TEST(Input, UnclaimedTouchGoesDownTheList) {
     InputRig rig;
     rig.upperClaims = false;
     rig.touch(10, 20);
-    EXPECT_EQ(rig.log, (std::vector<std::string>{"upper began", "lower began 3", "all began 1", "lower ended 3",
-                                                 "all ended 1"}));
+    EXPECT_EQ(rig.log, (std::vector<std::string>{"upper began", "lower began 3", "all began 1",
+                                                 "lower ended 3", "all ended 1"}));
 }
 
 TEST(Input, RemovingListenersInsideAHandlerIsSafe) {

@@ -81,8 +81,8 @@ TEST(Render, LabelSizesFollowTheTextAndDimensions) {
     auto device = enginetest::makeDevice([&](Director& d) {
         auto scene = Scene::create(d);
         free = scene->addChild(Label::createWithSystemFont(d, "QUORVEL", "", 40));
-        boxed = scene->addChild(Label::createWithSystemFont(d, "QUORVEL", "", 40, {300, 200}, TextHAlign::Center,
-                                                            TextVAlign::Center));
+        boxed = scene->addChild(Label::createWithSystemFont(d, "QUORVEL", "", 40, {300, 200},
+                                                            TextHAlign::Center, TextVAlign::Center));
         return scene;
     });
     EXPECT_GT(free->getContentSize().width, 100);

@@ -60,9 +60,10 @@ TEST(SceneGraph, RemovedNodeLivesUntilTheEndOfTheFrame) {
         auto scene = Scene::create(d);
         probe = scene->addChild(std::make_unique<Probe>(&destroyed));
         probe->runAction(actions::sequence(actions::delay(0.05), actions::removeSelf(), actions::call([&] {
-            // Still a valid object in the frame it was removed in.
-            seenAliveAfterRemoval = !destroyed && probe->getParent() == nullptr;
-        })));
+                                               // Still a valid object in the frame it was removed in.
+                                               seenAliveAfterRemoval =
+                                                   !destroyed && probe->getParent() == nullptr;
+                                           })));
         return scene;
     });
     device->frames(2);
@@ -92,12 +93,14 @@ TEST(SceneGraph, VisibilityIsInheritedButOpacityIsNot) {
 }
 
 TEST(SceneGraph, MissingPictureIsReportedOnceAndGetsAPlaceholderSize) {
-    auto device = enginetest::makeDevice([](Director& d) {
-        auto scene = Scene::create(d);
-        scene->addChild(Sprite::create(d, "GENERAL/no_such_picture.png"))->setPosition({160, 120});
-        scene->addChild(Sprite::create(d, "GENERAL/no_such_picture.png"))->setPosition({160, 120});
-        return scene;
-    }, true);
+    auto device = enginetest::makeDevice(
+        [](Director& d) {
+            auto scene = Scene::create(d);
+            scene->addChild(Sprite::create(d, "GENERAL/no_such_picture.png"))->setPosition({160, 120});
+            scene->addChild(Sprite::create(d, "GENERAL/no_such_picture.png"))->setPosition({160, 120});
+            return scene;
+        },
+        true);
     device->frames(2);
     EXPECT_EQ(device->director().assets().missing().count("GENERAL/no_such_picture.png"), 1u);
     auto* sprite = device->findNode<Sprite>();

@@ -23,8 +23,8 @@ struct SceneApp : engine::Application {
 };
 
 inline std::unique_ptr<engine::testing::Device> makeDevice(
-    std::function<std::unique_ptr<engine::Scene>(engine::Director&)> build, bool render = false, int width = 320,
-    int height = 240) {
+    std::function<std::unique_ptr<engine::Scene>(engine::Director&)> build, bool render = false,
+    int width = 320, int height = 240) {
     engine::testing::DeviceOptions options;
     options.width = width;
     options.height = height;

@@ -45,13 +45,20 @@ TEST(Timers, CadenceOneTimerPerTargetAndCancel) {
 TEST(Timers, LongStepFiresSeveralTimesAndKeepsTheRemainder) {
     TimerSet timers;
     int n = 0;
-    timers.schedule("k", [&](float) { ++n; }, 0.1, false);
+    timers.schedule(
+        "k", [&](float) { ++n; }, 0.1, false);
     timers.step(0.25);
     EXPECT_EQ(n, 2);
     timers.step(0.05);
     EXPECT_EQ(n, 3);
     // Cancelling itself from its own callback stops the burst.
-    timers.schedule("self", [&](float) { timers.cancel("self"); ++n; }, 0.01, false);
+    timers.schedule(
+        "self",
+        [&](float) {
+            timers.cancel("self");
+            ++n;
+        },
+        0.01, false);
     timers.step(1.0);
     EXPECT_EQ(n, 3 + 10 + 1);
 }

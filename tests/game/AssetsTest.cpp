@@ -19,11 +19,16 @@ const fs::path kRoot = QUORVEL_SOURCE_DIR;
 
 // How many frames each numbered picture family has; a new family in the code must be added here.
 const std::map<std::string, int> kFrameCounts = {
-    {"ITEMS/coin_%d.png", 8},           {"GENERAL/spark_%d.png", 6},
-    {"GENERAL/explode_%d.png", 8},      {"GENERAL/carnage_%d.png", 6},
-    {"HELICOPTER/heli_body_%d.png", 5}, {"HELICOPTER/heli_main_fan_%d.png", 5},
-    {"HELICOPTER/heli_tail_fan_%d.png", 5}, {"HELICOPTER/heli_infected_%d.png", 5},
-    {"GUI/arrow_button_unpressed_%d.png", 2}, {"GUI/arrow_button_pressed_%d.png", 2},
+    {"ITEMS/coin_%d.png", 8},
+    {"GENERAL/spark_%d.png", 6},
+    {"GENERAL/explode_%d.png", 8},
+    {"GENERAL/carnage_%d.png", 6},
+    {"HELICOPTER/heli_body_%d.png", 5},
+    {"HELICOPTER/heli_main_fan_%d.png", 5},
+    {"HELICOPTER/heli_tail_fan_%d.png", 5},
+    {"HELICOPTER/heli_infected_%d.png", 5},
+    {"GUI/arrow_button_unpressed_%d.png", 2},
+    {"GUI/arrow_button_pressed_%d.png", 2},
 };
 
 // Asset names written as string literals in the game's sources.
@@ -37,7 +42,8 @@ std::set<std::string> assetNamesInCode() {
             std::stringstream text;
             text << in.rdbuf();
             std::string s = text.str();
-            for (auto it = std::sregex_iterator(s.begin(), s.end(), literal); it != std::sregex_iterator(); ++it)
+            for (auto it = std::sregex_iterator(s.begin(), s.end(), literal); it != std::sregex_iterator();
+                 ++it)
                 names.insert((*it)[1].str());
         }
     }
@@ -50,7 +56,8 @@ std::vector<std::string> expand(const std::string& name) {
     auto count = kFrameCounts.find(name);
     if (count == kFrameCounts.end()) return {};
     std::vector<std::string> out;
-    for (int i = 1; i <= count->second; ++i) out.push_back(name.substr(0, at) + std::to_string(i) + name.substr(at + 2));
+    for (int i = 1; i <= count->second; ++i)
+        out.push_back(name.substr(0, at) + std::to_string(i) + name.substr(at + 2));
     return out;
 }
 
@@ -65,7 +72,8 @@ bool pngHasAlpha(const fs::path& file) {
 
 TEST(Assets, EveryPictureAndSoundTheCodeNamesExists) {
     const std::set<std::string> names = assetNamesInCode();
-    ASSERT_GE(names.size(), 18u) << "the scan found too few asset names: is the source tree where the test expects?";
+    ASSERT_GE(names.size(), 18u)
+        << "the scan found too few asset names: is the source tree where the test expects?";
     engine::Assets assets((kRoot / "assets").string());
     assets.setSearchPaths({"GRAPHICS"});
     std::vector<std::string> sounds;

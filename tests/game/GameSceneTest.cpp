@@ -13,9 +13,10 @@ TEST(GameScene, StatusHistoryRule) {
         int after[3];
     };
     const Case cases[] = {
-        {{0, 0, 0}, 1, {0, 0, 1}}, {{0, 0, 1}, 1, {0, 1, 1}}, {{0, 1, 1}, 1, {1, 1, 1}}, {{1, 1, 1}, 0, {1, 1, 0}},
-        {{2, 0, 1}, 2, {2, 2, 0}}, {{1, 0, 2}, 1, {1, 1, 0}}, {{0, 1, 2}, 1, {2, 1, 1}}, {{2, 2, 0}, 2, {2, 2, 2}},
-        {{2, 1, 2}, 2, {2, 2, 2}}, {{1, 2, 2}, 2, {2, 2, 2}}, {{2, 2, 2}, 2, {2, 2, 2}}, {{0, 1, 0}, 2, {1, 0, 2}},
+        {{0, 0, 0}, 1, {0, 0, 1}}, {{0, 0, 1}, 1, {0, 1, 1}}, {{0, 1, 1}, 1, {1, 1, 1}},
+        {{1, 1, 1}, 0, {1, 1, 0}}, {{2, 0, 1}, 2, {2, 2, 0}}, {{1, 0, 2}, 1, {1, 1, 0}},
+        {{0, 1, 2}, 1, {2, 1, 1}}, {{2, 2, 0}, 2, {2, 2, 2}}, {{2, 1, 2}, 2, {2, 2, 2}},
+        {{1, 2, 2}, 2, {2, 2, 2}}, {{2, 2, 2}, 2, {2, 2, 2}}, {{0, 1, 0}, 2, {1, 0, 2}},
     };
     auto device = gametest::makeDevice(gametest::headless());
     GameScene* gs = gametest::launchToMenu(*device);
@@ -23,7 +24,8 @@ TEST(GameScene, StatusHistoryRule) {
     for (const Case& c : cases) {
         std::copy(c.before, c.before + 3, gs->heliStatus);
         gs->setHeliStatus(c.s);
-        EXPECT_EQ(std::vector<int>(gs->heliStatus, gs->heliStatus + 3), std::vector<int>(c.after, c.after + 3))
+        EXPECT_EQ(std::vector<int>(gs->heliStatus, gs->heliStatus + 3),
+                  std::vector<int>(c.after, c.after + 3))
             << c.before[0] << c.before[1] << c.before[2] << " + " << c.s;
     }
 }

@@ -17,9 +17,9 @@ int rowAt(std::int64_t now, int size) {
 TEST(Seed, KindNumbers) {
     auto device = gametest::makeDevice(gametest::headless());
     Seed seed(device->director());
-    const char* names[] = {"edge",   "building",        "heli",         "bullet",   "zombie",
-                           "victim", "missile pinalty", "missile heli", "oil drum", "change weapon",
-                           "explosion", "detect", "heli zombified"};
+    const char* names[] = {"edge",      "building",        "heli",          "bullet",   "zombie",
+                           "victim",    "missile pinalty", "missile heli",  "oil drum", "change weapon",
+                           "explosion", "detect",          "heli zombified"};
     for (int i = 0; i < 13; ++i) EXPECT_EQ(seed.getColMask(names[i]), i) << names[i];
     EXPECT_EQ(seed.getColMask(""), 0);
     EXPECT_EQ(seed.getColMask("zombie "), 0);
@@ -29,8 +29,8 @@ TEST(Seed, BandsOpenWithTheTimeSinceTheRunStarted) {
     struct Case {
         int elapsed, bandSize;
     };
-    const Case cases[] = {{-30, 10}, {0, 10}, {25, 10}, {26, 20}, {50, 20}, {51, 30}, {75, 30},
-                          {76, 40},  {100, 40}, {101, 50}, {5000, 50}};
+    const Case cases[] = {{-30, 10}, {0, 10},  {25, 10},  {26, 20},  {50, 20},  {51, 30},
+                          {75, 30},  {76, 40}, {100, 40}, {101, 50}, {5000, 50}};
     auto device = gametest::makeDevice(gametest::headless());
     Seed seed(device->director());
     const std::int64_t now = device->wallClock();
@@ -47,7 +47,7 @@ TEST(Seed, BandsOpenWithTheTimeSinceTheRunStarted) {
 TEST(Seed, PicksWithinOneSecondAgreeAndTheTableIsAsDesigned) {
     auto device = gametest::makeDevice(gametest::headless());
     Seed seed(device->director());
-    Seed::randInt = 0;  // as at the start of the process
+    Seed::randInt = 0;                     // as at the start of the process
     EXPECT_EQ(seed.getInstanceTag(1), 1);  // row 0 is (0, 1, 1)
     device->store().setInt("START TIME", static_cast<int>(device->wallClock()) - 200);
     short first = seed.getInstanceTag(0);

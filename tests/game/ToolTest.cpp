@@ -65,8 +65,9 @@ TEST(Tool, TouchHitTestIsInclusiveAndNeedsBothEndsOnRelease) {
         bool hit;
     };
     const Case cases[] = {
-        {'b', {200, 100}, {0, 0}, true},       {'b', {250, 125}, {0, 0}, true},    {'b', {250.5f, 100}, {0, 0}, false},
-        {'e', {150, 75}, {250, 125}, true},    {'e', {200, 100}, {251, 100}, false}, {'e', {300, 100}, {200, 100}, false},
+        {'b', {200, 100}, {0, 0}, true},      {'b', {250, 125}, {0, 0}, true},
+        {'b', {250.5f, 100}, {0, 0}, false},  {'e', {150, 75}, {250, 125}, true},
+        {'e', {200, 100}, {251, 100}, false}, {'e', {300, 100}, {200, 100}, false},
         {'x', {200, 100}, {200, 100}, false},
     };
     for (const Case& c : cases)
