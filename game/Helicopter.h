@@ -1,0 +1,110 @@
+// The player helicopter and the pools it draws on (sparks, explosions, missiles, zombified
+// helicopters).
+//
+// Five models differ in picture, hit points, bullet speed ("FR") and missile speed. Before a run
+// the selected model hovers at the centre of the visible area on the main menu; from the start of
+// a run it carries a physics body and only rises (250 units/s) or sinks (125 units/s), never
+// moving sideways. Every node and body is owned by the scene graph; the class keeps plain
+// pointers and frees nothing. Picture sizes are the picture's own size times the scale rate;
+// speeds are design units per second and are not scaled.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/Math.h"
+
+namespace engine {
+class Node;
+class PhysicsBody;
+class Sprite;
+}  // namespace engine
+
+class Seed;
+class Tool;
+
+class Helicopter {
+public:
+    static constexpr int kModels = 5;
+    static constexpr int kTailBlades = 2;
+    static constexpr int kZombifiedHelis = 7;
+    static constexpr int kSparkSets = 16;
+    static constexpr int kSparkFrames = 6;
+    static constexpr int kExplosionSets = 3;
+    static constexpr int kExplosionFrames = 8;
+    static constexpr int kMissileSlots = 2;
+    // Records 0 to 4 are the models, 5 to 11 the zombified helicopters (only HP is used).
+    static constexpr int kStats = kModels + kZombifiedHelis;
+    static constexpr int kZombifiedHP = 100;
+
+    struct Stats {
+        std::int32_t HP = 0;
+        std::int32_t FR = 0;  // bullet speed, units per second
+        std::int32_t missileSpeed = 0;
+    };
+
+    // Builds the five model bodies with their turning fans (the stored "CURRENT SELECTED" shown,
+    // corrected to model 0 and stored when it is not a purchased model), the spark and explosion
+    // pools, the zombified helicopters waiting below the screen and the stats table, and starts
+    // the rotor loop when "SOUND ON". Call once, from the game scene's initialisation; `layer` must
+    // already be in the scene so the bodies join its physics world.
+    void init(engine::Node* layer, Seed& seed, Tool& tool);
+    // Start of a run: removes the other models for good, gives the selected body its polygon body
+    // (kind "heli"), sinking at 125, moves it to z-order 2 and adds the hidden infected overlay.
+    // Call once, after init.
+    void attachPhysicsBody();
+    // Rise at 250, tilting to 22.5 degrees over 0.5 s. Only after attachPhysicsBody.
+    void fly();
+    // Sink at 125, levelling over 1.0 s. Only after attachPhysicsBody.
+    void fall();
+    // Main menu browsing: direction -1 or +1 moves the selection one model, stores it under
+    // "CURRENT SELECTED" and shows that model. Past either end, with any other direction, or once
+    // a run has started, nothing changes (not even the store). Purchases are not looked at.
+    void swap(int direction);
+    // The selected model's HP: the full HP before a run, the live HP during one.
+    int getHP() const;
+    // The selected model's bullet speed, units per second.
+    int getFR() const;
+    // "heli" fires the player's weapon, "pinalty" the punishment missile.
+    void fire(const std::string& name);
+
+    // Builds the seven zombified helicopters at the waiting point, each with its mirrored polygon
+    // body (kind "heli zombified", sized from the selected model's body), tag = its index, and
+    // 100 HP. Called by init.
+    void zombifiedHelicopterInit();
+    // Sends the next zombified helicopter (indexes wrap from 6 to 0, whatever the taken one is
+    // doing) along with a front building: above roof slot `slot` (1 to 3) of the building at
+    // `position` (its centre) of size `size`, half-way between the roof and 12 U. Its HP is kept.
+    void zombifiedHelicopterSpawn(engine::Point2 position, engine::Size2 size, int slot);
+    // The number of zombified helicopters: 7.
+    int getZombifiedHelisCount() const { return kZombifiedHelis; }
+
+    // The waiting point of zombified helicopters, below the visible area.
+    engine::Point2 zombifiedWaitingPoint() const;
+
+    engine::Sprite* heliBody[kModels] = {};
+    engine::Sprite* heliMainFan[kModels] = {};
+    engine::Sprite* heliTailFan[kModels][kTailBlades] = {};
+    engine::Sprite* zombifiedHeliBody[kZombifiedHelis] = {};
+    engine::Sprite* zombifiedHeliMainFan[kZombifiedHelis] = {};
+    engine::Sprite* zombifiedHeliTailFan[kZombifiedHelis][kTailBlades] = {};
+    engine::Sprite* sparkInner[kSparkSets][kSparkFrames] = {};
+    engine::Sprite* sparkOuter[kSparkSets][kSparkFrames] = {};
+    engine::Sprite* explosion[kExplosionSets][kExplosionFrames] = {};
+    engine::Sprite* missile[kMissileSlots] = {};
+    engine::Sprite* infectedOverlay = nullptr;
+    engine::PhysicsBody* heliPhysicsBody = nullptr;
+    engine::PhysicsBody* zombifiedHeliPhysicsBody[kZombifiedHelis] = {};
+    engine::PhysicsBody* explosionPhysicsBody[kExplosionSets] = {};
+    engine::Node* layer = nullptr;
+    Seed* seed = nullptr;
+    Tool* tool = nullptr;
+    Stats stats[kStats] = {};
+    std::int32_t currentSelected = 0;
+    std::int32_t nextZombifiedHeli = 0;
+    std::int32_t nextSpark = 0;
+    std::int32_t nextExplosion = 0;
+    std::int32_t nextMissile = 0;
+    bool isMissileReady = true;
+    bool isPunishmentMissileReady = true;
+};
