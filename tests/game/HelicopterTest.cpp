@@ -198,6 +198,52 @@ TEST(HelicopterStats, HitPointsAndSpeedsPerModel) {
     EXPECT_TRUE(heli.isPunishmentMissileReady);
 }
 
+TEST(HelicopterPools, SparkAndExplosionFramesWaitTransparentOffScreen) {
+    auto device = gametest::makeDevice(gametest::headless(1280, 720));
+    GameScene* gs = gametest::launchToMenu(*device);
+    Helicopter& heli = gs->helicopter;
+    const engine::Point2 parked{-640, 1440};
+    for (int s = 0; s < Helicopter::kSparkSets; ++s) {
+        SCOPED_TRACE(s);
+        engine::Sprite* first = heli.sparkOuter[s][0];
+        EXPECT_EQ(first->getParent(), gs);
+        EXPECT_EQ(first->getLocalZOrder(), 4);
+        EXPECT_EQ(first->getPosition(), parked);
+        EXPECT_EQ(heli.sparkInner[s][0]->getParent(), first);
+        EXPECT_EQ(heli.sparkInner[s][0]->getLocalZOrder(), 0);
+        for (int f = 0; f < Helicopter::kSparkFrames; ++f) {
+            EXPECT_EQ(heli.sparkOuter[s][f]->getImagePath(),
+                      "GENERAL/spark_" + std::to_string(f + 1) + ".png");
+            EXPECT_EQ(heli.sparkInner[s][f]->getImagePath(), heli.sparkOuter[s][f]->getImagePath());
+            EXPECT_EQ(heli.sparkOuter[s][f]->getOpacity(), 0);
+            EXPECT_EQ(heli.sparkInner[s][f]->getOpacity(), 0);
+            EXPECT_FLOAT_EQ(heli.sparkInner[s][f]->getScale(), 0.95f);
+            EXPECT_FLOAT_EQ(heli.sparkOuter[s][f]->getScale(), 1.0f);
+        }
+    }
+    for (int e = 0; e < Helicopter::kExplosionSets; ++e) {
+        SCOPED_TRACE(e);
+        EXPECT_EQ(heli.explosion[e][0]->getParent(), gs);
+        EXPECT_EQ(heli.explosion[e][0]->getLocalZOrder(), 5);
+        EXPECT_EQ(heli.explosion[e][0]->getPosition(), parked);
+        EXPECT_EQ(heli.explosion[e][7]->getImagePath(), "GENERAL/explode_8.png");
+        engine::Sprite* blast = heli.explosion[e][3];
+        engine::PhysicsBody* body = blast->getPhysicsBody();
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body, heli.explosionPhysicsBody[e]);
+        EXPECT_TRUE(body->isInWorld());
+        EXPECT_FALSE(body->isDynamic());
+        EXPECT_EQ(body->getCollisionBitmask(), 10);  // "explosion"
+        EXPECT_EQ(body->getContactTestBitmask(), 1);
+        EXPECT_EQ(body->getCategoryBitmask(), engine::PhysicsBody::kAllBits);
+        const engine::PhysicsShape& circle = body->getShapes().at(0);
+        EXPECT_EQ(circle.kind, engine::PhysicsShape::Kind::Circle);
+        EXPECT_FLOAT_EQ(circle.radius, blast->getContentSize().width / 2);
+        EXPECT_EQ(circle.offset, (engine::Point2{0, 0}));
+        EXPECT_FLOAT_EQ(circle.material.density, 0.1f);
+    }
+}
+
 TEST(HelicopterRun, OnlyTheSelectedModelEntersThePhysicsWorld) {
     auto device = deviceWithoutTutorials();
     for (int m = 0; m < Helicopter::kModels; ++m) {
