@@ -18,8 +18,9 @@ TimerSet::Timer* TimerSet::find(const std::string& key) const {
 
 void TimerSet::schedule(const std::string& key, std::function<void(float)> fn, double seconds, bool once) {
     if (seconds < 0) seconds = 0;
+    auto shared = std::make_shared<const std::function<void(float)>>(std::move(fn));
     if (Timer* t = find(key)) {
-        t->fn = std::move(fn);
+        t->fn = std::move(shared);
         t->seconds = seconds;
         t->once = once;
         t->elapsed = 0;
@@ -29,7 +30,7 @@ void TimerSet::schedule(const std::string& key, std::function<void(float)> fn, d
     }
     auto t = std::make_unique<Timer>();
     t->key = key;
-    t->fn = std::move(fn);
+    t->fn = std::move(shared);
     t->seconds = seconds;
     t->once = once;
     timers_.push_back(std::move(t));
@@ -59,7 +60,7 @@ void TimerSet::step(double elapsedSeconds) {
             if (t->elapsed + kSlackSeconds >= t->seconds) {
                 t->dead = true;
                 auto fn = t->fn;
-                fn(static_cast<float>(t->sinceFired));
+                (*fn)(static_cast<float>(t->sinceFired));
             }
             continue;
         }
@@ -67,7 +68,7 @@ void TimerSet::step(double elapsedSeconds) {
             float since = static_cast<float>(t->sinceFired);
             t->elapsed = t->sinceFired = 0;
             auto fn = t->fn;
-            fn(since);
+            (*fn)(since);
             continue;
         }
         while (!t->dead && t->elapsed + kSlackSeconds >= t->seconds) {
@@ -76,7 +77,7 @@ void TimerSet::step(double elapsedSeconds) {
             t->sinceFired = 0;
             unsigned generation = t->generation;
             auto fn = t->fn;
-            fn(since);
+            (*fn)(since);
             if (t->generation != generation) break;  // rescheduled from its own callback
         }
     }

@@ -28,7 +28,8 @@ public:
 private:
     struct Timer {
         std::string key;
-        std::function<void(float)> fn;
+        // Shared so a firing can hold on to it cheaply while the callback replaces the timer.
+        std::shared_ptr<const std::function<void(float)>> fn;
         double seconds = 0;
         bool once = false;
         double elapsed = 0;     // since the last firing
