@@ -141,7 +141,11 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         float y0 = m.ty, y1 = m.d * size.height + m.ty;
         int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) ^ (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0);
         int flipV = (flipY ? SDL_FLIP_VERTICAL : 0) ^ (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
-        SDL_FRect dst{std::fmin(x0, x1), h - std::fmax(y0, y1), std::fabs(x1 - x0), std::fabs(y1 - y0)};
+        // Edges snap to whole pixels, each on its own, so that pieces laid side by side (the
+        // slices of a panel) share their edges exactly: no seams, no doubled translucency.
+        float left = std::round(std::fmin(x0, x1)), right = std::round(std::fmax(x0, x1));
+        float top = std::round(h - std::fmax(y0, y1)), bottom = std::round(h - std::fmin(y0, y1));
+        SDL_FRect dst{left, top, right - left, bottom - top};
         SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(t, tint.a);
         SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr,
@@ -174,7 +178,10 @@ void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
 void Renderer::fillRect(const Rect& r, Rgba c) {
     if (c.a == 0) return;
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
-    SDL_FRect dst{r.x, targetHeight() - (r.y + r.height), r.width, r.height};
+    const float h = targetHeight();
+    float left = std::round(r.x), right = std::round(r.x + r.width);
+    float top = std::round(h - (r.y + r.height)), bottom = std::round(h - r.y);
+    SDL_FRect dst{left, top, right - left, bottom - top};
     ++drawCalls_;
     SDL_RenderFillRectF(sdl(renderer_), &dst);
 }
