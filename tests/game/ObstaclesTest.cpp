@@ -45,10 +45,15 @@ std::int64_t secondWhere(std::int64_t from, const std::function<bool(int)>& want
     return from;
 }
 
+// Buildings among the layer's shape nodes: 3 k U wide (plus the outline), k = 1 or 0.9.
 std::vector<engine::DrawNode*> buildingsOn(GameScene* gs) {
     std::vector<engine::DrawNode*> out;
-    for (const auto& child : gs->getChildren())
-        if (auto* b = dynamic_cast<engine::DrawNode*>(child.get())) out.push_back(b);
+    for (const auto& child : gs->getChildren()) {
+        auto* b = dynamic_cast<engine::DrawNode*>(child.get());
+        if (!b) continue;
+        const float width = b->localDrawBounds().width - 2;
+        if (std::abs(width - 3 * kU) < 0.01f || std::abs(width - 2.7f * kU) < 0.01f) out.push_back(b);
+    }
     return out;
 }
 
