@@ -46,8 +46,8 @@ public:
     // Builds the five model bodies with their turning fans (the stored "CURRENT SELECTED" shown,
     // corrected to model 0 and stored when it is not a purchased model), the spark and explosion
     // pools, the zombified helicopters waiting below the screen and the stats table, and starts
-    // the rotor loop when "SOUND ON". Call once, from the game scene's initialisation; `layer` must
-    // already be in the scene so the bodies join its physics world.
+    // the rotor loop when "SOUND ON". Call once, from the game scene's initialisation; every node
+    // goes on `layer` (the game scene's layer, whose scene has the physics world).
     void init(engine::Node* layer, Seed& seed, Tool& tool);
     // Start of a run: removes the other models for good, gives the selected body its polygon body
     // (kind "heli"), sinking at 125, moves it to z-order 2 and adds the hidden infected overlay.

@@ -37,7 +37,7 @@ public:
     static constexpr double kBackgroundTravelSeconds = 18;
 
     // Builds the edge box, the detector line, the carnage frames and the four actor pools. Call
-    // once, after Helicopter::init; `layer` must already be in the scene.
+    // once, after Helicopter::init (pattern value 5 hands buildings to `helicopter`).
     void init(engine::Node* layer, Seed& seed, Tool& tool, Helicopter& helicopter);
     // Launches one building from beyond the right edge of the visible area, its floor count (3 to
     // 8) drawn from the C library generator seeded with the current wall-clock second; a front
