@@ -104,8 +104,9 @@ public:
     void generateBoard(const std::array<std::string, 2>& strings, int b, int z, engine::Point2 centre,
                        engine::Size2 size, bool titled, float fontSize, int opacity, engine::Rgb partsColour,
                        engine::Rgb textColour);
-    // The 9-slice layout of a board of `size` centred at `centre`: corner side c = the smaller of
-    // width and height / 8 (height / 8 when width > height).
+    // The 9-slice layout of a board of `size` centred at `centre`, with corner side
+    // c = min(width, height) / 8. The centre strip runs the full height; the side strips stop at
+    // the corners.
     static BoardLayout getBoardSizePos(engine::Size2 size, engine::Point2 centre);
     // Re-lays the seven parts of board b and stores size and centre; text, icon and title stay.
     void setBoardSize(int b, engine::Size2 size, engine::Point2 centre);
