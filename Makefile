@@ -5,7 +5,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS       ?=
 
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
-                libsdl2-mixer-dev libsqlite3-dev libfontconfig-dev fonts-dejavu-core \
+                libsdl2-mixer-dev libsqlite3-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra \
                 libgtest-dev libbenchmark-dev
 
 -include tools/assets/assets.mk

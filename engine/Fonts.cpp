@@ -69,6 +69,10 @@ Face matchFace(bool bold, bool italic) {
     if (!pattern) return face;
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    // The semi-condensed cut where the system has one: the interface is laid out for a phone's
+    // system font, which sets about 0.6 em per capital; the desktop's regular sans sets wider and
+    // would run text past its boards. Without one, fontconfig falls back to the regular width.
+    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_SEMICONDENSED);
     // Bitmap faces cannot be opened at an arbitrary pixel size.
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

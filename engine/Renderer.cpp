@@ -178,12 +178,15 @@ void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
 void Renderer::fillRect(const Rect& r, Rgba c) {
     if (c.a == 0) return;
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
+    // Opaque fills skip blending, which is most of their cost on the software renderer.
+    SDL_SetRenderDrawBlendMode(sdl(renderer_), c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     const float h = targetHeight();
     float left = std::round(r.x), right = std::round(r.x + r.width);
     float top = std::round(h - (r.y + r.height)), bottom = std::round(h - r.y);
     SDL_FRect dst{left, top, right - left, bottom - top};
     ++drawCalls_;
     SDL_RenderFillRectF(sdl(renderer_), &dst);
+    SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
 }
 
 void Renderer::beginCapture(Texture& target, Rgba clearColor) {
