@@ -19,6 +19,16 @@ SDL_Texture* tex(const Texture& t, void* handle) {
 SDL_Color toSdl(Rgba c) { return {c.r, c.g, c.b, c.a}; }
 }  // namespace
 
+std::unique_ptr<Texture> Renderer::wrap(void* handle, int width, int height) {
+    if (!handle) return nullptr;
+    SDL_SetTextureBlendMode(static_cast<SDL_Texture*>(handle), SDL_BLENDMODE_BLEND);
+    std::unique_ptr<Texture> out(new Texture());
+    out->handle_ = handle;
+    out->width_ = width;
+    out->height_ = height;
+    return out;
+}
+
 Texture::~Texture() {
     if (handle_) SDL_DestroyTexture(static_cast<SDL_Texture*>(handle_));
 }
@@ -77,13 +87,7 @@ std::unique_ptr<Texture> Renderer::loadTexture(const std::string& file) {
     SDL_Texture* t = SDL_CreateTextureFromSurface(sdl(renderer_), s);
     int w = s->w, h = s->h;
     SDL_FreeSurface(s);
-    if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    std::unique_ptr<Texture> out(new Texture());
-    out->handle_ = t;
-    out->width_ = w;
-    out->height_ = h;
-    return out;
+    return wrap(t, w, h);
 }
 
 std::unique_ptr<Texture> Renderer::createPixels(int width, int height,
@@ -91,14 +95,8 @@ std::unique_ptr<Texture> Renderer::createPixels(int width, int height,
     if (width <= 0 || height <= 0) return nullptr;
     SDL_Texture* t =
         SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!t) return nullptr;
-    SDL_UpdateTexture(t, nullptr, rgba.data(), width * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    std::unique_ptr<Texture> out(new Texture());
-    out->handle_ = t;
-    out->width_ = width;
-    out->height_ = height;
-    return out;
+    if (t) SDL_UpdateTexture(t, nullptr, rgba.data(), width * 4);
+    return wrap(t, width, height);
 }
 
 std::unique_ptr<Texture> Renderer::createTexture(const TextBitmap& bitmap) {
@@ -109,13 +107,7 @@ std::unique_ptr<Texture> Renderer::createTarget(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
     SDL_Texture* t =
         SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!t) return nullptr;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    std::unique_ptr<Texture> out(new Texture());
-    out->handle_ = t;
-    out->width_ = width;
-    out->height_ = height;
-    return out;
+    return wrap(t, width, height);
 }
 
 float Renderer::targetHeight() const {

@@ -76,6 +76,7 @@ public:
 private:
     Renderer() = default;
     float targetHeight() const;
+    static std::unique_ptr<Texture> wrap(void* sdlTexture, int width, int height);
 
     void* renderer_ = nullptr;  // SDL_Renderer*
     void* surface_ = nullptr;   // SDL_Surface* of the software target
