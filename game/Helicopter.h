@@ -68,6 +68,21 @@ public:
     // "heli" fires the player's weapon, "pinalty" the punishment missile.
     void fire(const std::string& name);
 
+    // Weapons: shots, sparks, smoke and explosions.
+    void bulletSpark(engine::Point2 position, const std::string& kind);
+    void bulletRemove(const std::string& name, const std::string& sparkKind, engine::PhysicsBody& a,
+                      engine::PhysicsBody& b);
+    void missileExplode(const std::string& name, engine::PhysicsBody& a, engine::PhysicsBody& b);
+    void missileSmoke(int slot);
+    void explode(engine::Point2 position);
+
+    // Damage: zombified helicopter `index` takes `damage` (true when destroyed); the player takes
+    // `damage` at `position` ((0, 0) for the helicopter itself; true when wrecked).
+    bool isWreck(int index, int damage);
+    bool isWreck(int damage, engine::Point2 position);
+    void offset(const std::string& name, bool up);
+    void infected(bool on);
+
     // Builds the seven zombified helicopters at the waiting point, each with its mirrored polygon
     // body (kind "heli zombified", sized from the selected model's body), tag = its index, and
     // 100 HP. Called by init.

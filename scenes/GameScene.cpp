@@ -56,6 +56,7 @@ void GameScene::startGame() {
     if (menuTouchListener) director_.events().removeEventListener(menuTouchListener);
     menuTouchListener = nullptr;
     touching();
+    checkingTutorialNeeds();
 }
 
 void GameScene::setHeliStatus(int s) {
@@ -111,27 +112,8 @@ void GameScene::contacting() {
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }
 
-bool GameScene::onContactBegin(engine::PhysicsBody&, engine::PhysicsBody&) { return true; }
-
-void GameScene::goToPauseScene(float) {
-    if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
-    // The pause scene takes this snapshot as its background once it exists.
-    std::unique_ptr<engine::RenderTexture> snapshot = getRenTex();
-}
-
-void GameScene::goToGameOverScene(float) {
-    gui.remove("game");
-    std::unique_ptr<engine::RenderTexture> snapshot = getRenTex();
-}
-
 void GameScene::obs_spawnBG(float) { obstacles.spawn(false); }
 void GameScene::obs_spawn(float) { obstacles.spawn(true); }
 void GameScene::heli_fire(float) { helicopter.fire("heli"); }
 void GameScene::heli_punishmentMissile(float) { helicopter.fire("pinalty"); }
 void GameScene::scoreAddition(float) { scoreAddition(1); }
-
-void GameScene::scoreAddition(int points) {
-    engine::KeyValueStore& store = tool.store;
-    store.setInt("CURRENT SCORE", store.getInt("CURRENT SCORE") + points);
-    store.flush();
-}

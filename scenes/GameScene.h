@@ -60,7 +60,26 @@ public:
     void onBackKey(engine::KeyCode key);
     bool onContactBegin(engine::PhysicsBody& a, engine::PhysicsBody& b);
     void pauseRun();
+
+    // Contacts.
+    void checkingCollisionObs(engine::PhysicsBody& a, engine::PhysicsBody& b, float obstacleWidth);
+    void checkingHeliWreck(int damage, engine::Point2 where);
+    void checkingFiredTarget(const std::string& kind, int damage, engine::PhysicsBody& a,
+                             engine::PhysicsBody& b);
+    void hideCollidedInstance(const std::string& kind, engine::PhysicsBody& a, engine::PhysicsBody& b);
+    void checkingZombifiedHeliWreck(int damage, engine::PhysicsBody& a, engine::PhysicsBody& b);
+    void oilDrumOnContact(engine::PhysicsBody& a, engine::PhysicsBody& b);
+
+    // Score and coins.
     void scoreAddition(int points);
+    void coinCollect(engine::Point2 position);
+
+    // Lessons at the start of a run.
+    void checkingTutorialNeeds();
+    void tut_tut1(float);
+    void tut_tut2(float);
+    void tut_tut3(float);
+    void tut_tut4(float);
 
     // Members, in the order the scene builds them.
     engine::TouchAllAtOnceListener* runTouchListener = nullptr;
