@@ -176,8 +176,6 @@ int Helicopter::getHP() const { return stats[currentSelected].HP; }
 
 int Helicopter::getFR() const { return stats[currentSelected].FR; }
 
-void Helicopter::fire(const std::string&) {}
-
 engine::Point2 Helicopter::zombifiedWaitingPoint() const {
     return tool->visibleOrigin + engine::Point2{tool->visibleSize.width / 2, -2 * tool->visibleSize.height};
 }

@@ -65,22 +65,51 @@ public:
     int getHP() const;
     // The selected model's bullet speed, units per second.
     int getFR() const;
-    // "heli" fires the player's weapon, "pinalty" the punishment missile.
+    // "heli" fires the player's weapon: a bullet (kind "bullet", 0.25 U x 0.125 U, at FR units/s
+    // along the body's tilt) when the body's tag is 0, else a missile ("missile heli", at the
+    // model's missile speed) if none is in flight. "pinalty" launches the punishment missile
+    // ("missile pinalty", 250 units/s at 22.5 degrees from the play area's top-left corner) if none
+    // is in flight. Projectiles fly until bulletRemove takes them. "heli" only during a run.
     void fire(const std::string& name);
 
     // Weapons: shots, sparks, smoke and explosions.
+    // A spark of `kind` ("fire", "coin", "carbon", "zombie pick", "victim pick", "zombie blood",
+    // "victim blood", "change weapon") at `position` on the next of the 16 spark sets (0.3 s),
+    // with its sound; any other kind, "" included, does nothing.
     void bulletSpark(engine::Point2 position, const std::string& kind);
+    // Takes the projectile of kind `name` (whichever of `a` and `b` carries that kind) out of the
+    // world at once, shows a `sparkKind` spark where it is and removes its node at the next
+    // action step. Safe from a contact callback.
     void bulletRemove(const std::string& name, const std::string& sparkKind, engine::PhysicsBody& a,
                       engine::PhysicsBody& b);
+    // "missile heli" or "missile pinalty": explodes that missile where it is, removes it without a
+    // spark and lets its kind be fired again.
     void missileExplode(const std::string& name, engine::PhysicsBody& a, engine::PhysicsBody& b);
+    // One smoke puff (shrinks and fades in 0.25 s) where the missile in `slot` (0 or 1) is;
+    // nothing when the slot is empty. Driven every 0.125 s by the missile itself.
     void missileSmoke(int slot);
+    // One smoke puff at `position`, layer coordinates.
+    void smokePuff(engine::Point2 position);
+    // An explosion at `position` on the next of the 3 explosion sets: 0.48 s of frames whose
+    // circle body (kind "explosion") sits at the blast for that time, two grey puffs and the
+    // "explode" sound.
     void explode(engine::Point2 position);
 
-    // Damage: zombified helicopter `index` takes `damage` (true when destroyed); the player takes
-    // `damage` at `position` ((0, 0) for the helicopter itself; true when wrecked).
+    // Damage: zombified helicopter `index` (0 to 6) takes `damage`; true when destroyed (it
+    // explodes where it was and waits below the screen again with 100 HP).
     bool isWreck(int index, int damage);
+    // The player takes `damage` (negative heals) at `position` ((0, 0) for the bottom of the
+    // helicopter); a knock of 1 or more other than 10 shows six fire sparks and grinds ("frict").
+    // True when the HP reaches 0 or below: the helicopter explodes, vanishes and stops. Only
+    // during a run; the HP is not capped here.
     bool isWreck(int damage, engine::Point2 position);
+    // The bounce after touching "building" or "edge" (any other name does nothing): up = true
+    // rises at 250 for 0.1 s from just above the contact (the bottom of the screen for "edge"),
+    // then sinks; up = false sinks at 125 from just below it (the top of the screen). Only during
+    // a run.
     void offset(const std::string& name, bool up);
+    // true: the infected overlay shows and blinks twice a second; false: it stops and hides.
+    // Only during a run.
     void infected(bool on);
 
     // Builds the seven zombified helicopters at the waiting point, each with its mirrored polygon

@@ -3,6 +3,7 @@
 #include "engine/DrawNode.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "game/Helicopter.h"
 #include "game/Tool.h"
 #include "ui/GUI.h"
 
@@ -18,6 +19,7 @@ constexpr engine::Color4F kLightColours[] = {
 };
 constexpr unsigned kDiscSegments = 100;
 constexpr float kCoinFrameSeconds = 0.1f;
+constexpr double kCoinSparkDelaySeconds = 0.8;
 }  // namespace
 
 void GUI::heli_HPBar_update(int hp, int maxHP) {
@@ -67,5 +69,10 @@ void GUI::coinCollectAnimation(engine::Point2 position) {
     engine::Sprite** set = coinFrames[coinAnimIndex];
     if (!set[0]) return;
     tool->mySpriteAnimation(set, kCoinFrames, kCoinFrameSeconds, position, false, kWhite);
+    // The spark goes where the first frame is when it fires, not where the coin was asked for.
+    engine::Sprite* first = set[0];
+    first->runAction(a::sequence(a::delay(kCoinSparkDelaySeconds), a::call([this, first] {
+                                     if (heli) heli->bulletSpark(first->getPosition(), "coin");
+                                 })));
     coinAnimIndex = (coinAnimIndex + 1) % kCoinSets;
 }
