@@ -1,11 +1,46 @@
-// The run's score and coins.
+// The run's score and coins: kept in the store while the run lasts, shown on the "game" screen's
+// boards 1 (score) and 0 (coins) in the top right corner.
+#include <string>
+
 #include "engine/KeyValueStore.h"
 #include "scenes/GameScene.h"
 
-void GameScene::scoreAddition(int points) {
-    engine::KeyValueStore& store = tool.store;
-    store.setInt("CURRENT SCORE", store.getInt("CURRENT SCORE") + points);
+namespace {
+
+// Adds `n` to the stored integer `key` and returns the value it had.
+int addToStored(engine::KeyValueStore& store, const char* key, int n) {
+    const int old = store.getInt(key, 0);
+    store.setInt(key, old + n);
     store.flush();
+    return old;
 }
 
-void GameScene::coinCollect(engine::Point2) {}
+// Shows `value` on `board`, right-aligned against the visible area `rowsDown` board heights below
+// its top. The board is placed by the previous value's width, so a label that gains a digit moves
+// to its new width only at the next update.
+void showCounter(GUI& gui, const Tool& tool, int board, int old, int value, float rowsDown) {
+    // The counters live on the "game" screen only: the score timer and shots still in flight keep
+    // counting after the wreck takes the screen down, and the store alone records them then.
+    if (gui.screen != "game" || !gui.boards[board].content) return;
+    const float u = 120 * tool.scaleRate() * 5 / 4;
+    const engine::Size2 unit{2 * u / 5, 2 * u / 3};
+    const engine::Size2 size = gui.getBoardSize(std::to_string(old));
+    const engine::Point2 at{
+        tool.visibleOrigin.x + tool.visibleSize.width - 0.5f * size.width - 0.5f * u,
+        tool.visibleOrigin.y + tool.visibleSize.height - rowsDown * size.height - 0.5f * u};
+    gui.setBoardString(board, std::to_string(value), unit, at);
+}
+
+}  // namespace
+
+void GameScene::scoreAddition(int points) {
+    const int old = addToStored(tool.store, "CURRENT SCORE", points);
+    showCounter(gui, tool, 1, old, old + points, 1.75f);
+}
+
+void GameScene::coinCollect(engine::Point2 position) {
+    const int old = addToStored(tool.store, "CURRENT COINS", 1);
+    gui.coinCollectAnimation(position);
+    showCounter(gui, tool, 0, old, old + 1, 0.5f);
+    scoreAddition(20);
+}
