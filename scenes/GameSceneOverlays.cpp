@@ -3,21 +3,54 @@
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/RenderTexture.h"
+#include "engine/Scene.h"
+#include "scenes/GameOverScene.h"
 #include "scenes/GameScene.h"
+#include "scenes/PauseScene.h"
+#include "scenes/TutorialScene.h"
 
 void GameScene::goToPauseScene(float) {
     if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
-    // The pause scene takes this snapshot as its background once it exists.
-    std::unique_ptr<engine::RenderTexture> snapshot = getRenTex();
+    director_.pushScene(PauseScene::createScene(director_, getRenTex()));
 }
 
 void GameScene::goToGameOverScene(float) {
     gui.remove("game");
-    std::unique_ptr<engine::RenderTexture> snapshot = getRenTex();
+    director_.pushScene(GameOverScene::createScene(director_, getRenTex()));
 }
 
-void GameScene::checkingTutorialNeeds() {}
-void GameScene::tut_tut1(float) {}
-void GameScene::tut_tut2(float) {}
-void GameScene::tut_tut3(float) {}
-void GameScene::tut_tut4(float) {}
+void GameScene::checkingTutorialNeeds() {
+    engine::KeyValueStore& store = tool.store;
+    if (store.getBool("IS TUTORIAL NEEDED 1", true)) {
+        scheduleOnce(&GameScene::tut_tut1, 0.5f);
+        scheduleOnce(&GameScene::tut_tut2, 1.0f);
+        scheduleOnce(&GameScene::tut_tut3, 1.5f);
+        scheduleOnce(&GameScene::tut_tut4, 2.0f);
+    } else if (store.getBool("IS TUTORIAL NEEDED 2", true)) {
+        scheduleOnce(&GameScene::tut_tut3, 0.5f);
+        scheduleOnce(&GameScene::tut_tut4, 1.0f);
+    }
+}
+
+namespace {
+// The steps every lesson prompt shares; lesson is 1..4.
+void pushLesson(GameScene& gs, int lesson) {
+    if (lesson == 4) gs.isTutorialPending = false;
+    gs.helicopter.fall();
+    gs.unschedule(&GameScene::heli_fire);
+    engine::KeyValueStore& store = gs.tool.store;
+    // The rotor stays silent from the first lesson shown until the last one closes.
+    if ((lesson == 1 || lesson == 3) && store.getBool("SOUND ON"))
+        gs.tool.director.audio().stop(store.getInt("ID FAN SOUND"));
+    gs.tool.director.pushScene(TutorialScene::createScene(gs.tool.director, gs.getRenTex(), lesson));
+    if (lesson == 2) {
+        store.setInt("IS TUTORIAL NEEDED 1", 0);
+        store.flush();
+    }
+}
+}  // namespace
+
+void GameScene::tut_tut1(float) { pushLesson(*this, 1); }
+void GameScene::tut_tut2(float) { pushLesson(*this, 2); }
+void GameScene::tut_tut3(float) { pushLesson(*this, 3); }
+void GameScene::tut_tut4(float) { pushLesson(*this, 4); }

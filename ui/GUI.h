@@ -34,6 +34,7 @@ public:
     static constexpr int kCoinSets = 3;
     static constexpr int kCoinFrames = 8;
     static constexpr int kBoardParts = 7;
+    static constexpr int kCountUpSteps = 10;
     // The `last` of an index range that holds no index.
     static constexpr int kNone = -2;
 
@@ -209,6 +210,23 @@ public:
     // Plays the next coin flip-book at a position in layer coordinates (game scene only).
     void coinCollectAnimation(engine::Point2 position);
 
+    // ---- game-over sequence (GUIGameOver.cpp) ----
+
+    // Lays the run's results on the "game over" notice (board 0, already shown) and counts up the
+    // coins, the stored "TOTAL SCORE" and the score; a score above "TOTAL SCORE" is celebrated;
+    // then the "home" button and a countdown show. Needs the "game over" screen; writes nothing to
+    // the store. Returns the seconds until the scene should leave: 7.75 after a new high score,
+    // else 6.25.
+    float gameOverSequence(int coins, int score);
+    // The ten texts a count-up of n shows: n / (10 / (j + 1)) for j = 0..9, on integers.
+    static std::array<std::string, kCountUpSteps> countUpTexts(int n);
+    // The end of the score count-up: the celebration when `newHighScore`, then the countdown.
+    void gameOverFinale(bool newHighScore);
+    // Shows the "home" button and counts "Main Menu in 3" down to 0 above it.
+    void gameOverCountdown();
+    // Keeps the coin icon just right of the coins value's text.
+    void placeGameOverCoin();
+
     // ---- data, in the order of the data model ----
     engine::Node* layer = nullptr;
     PreBtn preBtns[kPreBtns];  // 0 "play", 1 "arrow left", 2 "arrow right", 3 "home"
@@ -234,6 +252,16 @@ public:
     TagRange preBtnsTag;
     engine::DrawNode* hpBarDrawing = nullptr;
     engine::DrawNode* pinaltyBarDrawing = nullptr;
+    // The game-over results: captions and values of coins, high score and score.
+    engine::Label* coinsCaption = nullptr;
+    engine::Label* coinsValue = nullptr;
+    engine::Label* highScoreCaption = nullptr;
+    engine::Label* highScoreValue = nullptr;
+    engine::Label* scoreCaption = nullptr;
+    engine::Label* scoreValue = nullptr;
+    engine::Sprite* gameOverCoin = nullptr;
+    engine::Label* newHighScoreLabel = nullptr;
+    engine::Label* mainMenuCountdown = nullptr;
 
 private:
     float scaleRate() const;

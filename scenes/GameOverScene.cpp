@@ -1,0 +1,106 @@
+#include "scenes/GameOverScene.h"
+
+#include "engine/Actions.h"
+#include "engine/Director.h"
+#include "engine/Events.h"
+#include "engine/KeyValueStore.h"
+#include "engine/RenderTexture.h"
+#include "engine/Scene.h"
+#include "scenes/GameScene.h"
+
+namespace {
+// A run above this score has shown that the player tells zombies from victims.
+constexpr int kScoreToRetireLessons = 300;
+}  // namespace
+
+std::unique_ptr<engine::Scene> GameOverScene::createScene(engine::Director& director,
+                                                          std::unique_ptr<engine::RenderTexture> snapshot) {
+    auto scene = engine::Scene::create(director);
+    GameOverScene* layer = scene->addChild(std::make_unique<GameOverScene>(director));
+    if (!layer->init(std::move(snapshot))) layer->removeFromParent();
+    return scene;
+}
+
+GameOverScene::GameOverScene(engine::Director& director) : engine::Layer(director), tool(director) {}
+
+bool GameOverScene::init(std::unique_ptr<engine::RenderTexture> snapshot) {
+    gui.init(this, tool, nullptr, false);
+    gui.generate("game over");
+    gui.showNoticeBoard(true, "game over");
+    if (snapshot) {
+        snapshot->setPosition(tool.visibleCenter());
+        screenShot_gos = addChild(std::move(snapshot), 0);
+    }
+    const float showSeconds =
+        gui.gameOverSequence(tool.store.getInt("CURRENT COINS"), tool.store.getInt("CURRENT SCORE"));
+    scheduleOnce(&GameOverScene::goToMainMenuScene, showSeconds);
+    scheduleOnce(&GameOverScene::set_isAvailableToLeave, showSeconds / 2);
+    touching();
+    onKeyReleasing();
+    return true;
+}
+
+void GameOverScene::touching() {
+    auto listener = engine::TouchOneByOneListener::create();
+    listener->swallowTouches = true;
+    listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
+    listener->onTouchEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
+    director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+}
+
+void GameOverScene::onKeyReleasing() {
+    auto listener = engine::KeyboardListener::create();
+    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
+    director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+}
+
+bool GameOverScene::onTouchBegan(const engine::Touch& touch) {
+    touchBeganPos = {-1, -1};
+    if (isTouching) return true;
+    isTouching = true;
+    touchBeganPos = touch.location;
+    gui.press(gui.buttonDetection('b', touchBeganPos, {0, 0}), 'b');
+    return true;
+}
+
+void GameOverScene::onTouchEnded(const engine::Touch& touch) {
+    isTouching = false;
+    touchEndedPos = touch.location;
+    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
+    gui.press(name, 'e');
+    if (name == "home") {
+        unschedule(&GameOverScene::goToMainMenuScene);
+        goToMainMenuScene(0);
+    }
+    touchBeganPos = {-1, -1};
+}
+
+void GameOverScene::onBackKey(engine::KeyCode key) {
+    if (key != engine::KeyCode::Back) return;
+    if (isAvailableToLeave) {
+        unschedule(&GameOverScene::goToMainMenuScene);
+        goToMainMenuScene(0);
+    }
+    tool.playSFX("select off", 1.0f);
+}
+
+void GameOverScene::goToMainMenuScene(float) {
+    if (hasLeft) return;
+    hasLeft = true;
+    engine::KeyValueStore& store = tool.store;
+    store.setInt("TOTAL COINS", store.getInt("TOTAL COINS") + store.getInt("CURRENT COINS"));
+    store.flush();
+    const int score = store.getInt("CURRENT SCORE");
+    if (store.getInt("TOTAL SCORE") < score) {
+        store.setInt("TOTAL SCORE", score);
+        store.flush();
+    }
+    if (score > kScoreToRetireLessons && store.getBool("IS TUTORIAL NEEDED 2", true)) {
+        store.setInt("IS TUTORIAL NEEDED 2", 0);
+        store.flush();
+    }
+    if (screenShot_gos) screenShot_gos->runAction(engine::actions::removeSelf());
+    director_.replaceSceneWithFade(GameScene::createScene(director_), 0.25);
+}
+
+void GameOverScene::set_isAvailableToLeave(float) { isAvailableToLeave = true; }

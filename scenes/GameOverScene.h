@@ -1,0 +1,52 @@
+// The scene pushed over a wrecked run: the frozen snapshot, the "GAME OVER" notice and the
+// results sequence; it saves the run into the totals and opens a new game scene on the main menu.
+#pragma once
+
+#include <memory>
+
+#include "engine/Layer.h"
+#include "game/Tool.h"
+#include "ui/GUI.h"
+
+namespace engine {
+class RenderTexture;
+class Scene;
+struct Touch;
+enum class KeyCode;
+}  // namespace engine
+
+class GameOverScene : public engine::Layer {
+public:
+    // A plain scene holding a game-over layer over `snapshot` (the run's render texture, centred
+    // on the visible area). Push the result over the game scene.
+    static std::unique_ptr<engine::Scene> createScene(engine::Director& director,
+                                                      std::unique_ptr<engine::RenderTexture> snapshot);
+    explicit GameOverScene(engine::Director& director);
+    // Builds the screen and starts the sequence for the stored "CURRENT COINS" and "CURRENT
+    // SCORE"; the scene leaves by itself when the sequence ends and takes the back key after half
+    // of it. Call once, with the layer already in its scene. Always true.
+    bool init(std::unique_ptr<engine::RenderTexture> snapshot);
+
+    // Adds the run to "TOTAL COINS", keeps the best "TOTAL SCORE", retires the second lessons
+    // after a score above 300, and replaces the running scene with a new game scene (0.25 s fade).
+    // Timer target, also called at once by "home" and the back key.
+    void goToMainMenuScene(float);
+    void set_isAvailableToLeave(float);
+    void touching();
+    void onKeyReleasing();
+
+    // Handlers.
+    bool onTouchBegan(const engine::Touch& touch);
+    void onTouchEnded(const engine::Touch& touch);
+    void onBackKey(engine::KeyCode key);
+
+    Tool tool;
+    GUI gui;
+    bool isTouching = false;
+    bool isAvailableToLeave = false;
+    engine::Point2 touchBeganPos;
+    engine::Point2 touchEndedPos;
+    engine::RenderTexture* screenShot_gos = nullptr;  // the snapshot node, once added
+    // Set by the first leave: the totals are added once however the scene is left.
+    bool hasLeft = false;
+};
