@@ -403,3 +403,23 @@ TEST(Contacts, TheWorldReportsAZombieTouchingTheHelicopter) {
     EXPECT_EQ(rig.status(), (std::array<int, 3>{0, 0, 2}));
     EXPECT_EQ(rig.gs->obstacles.zombies[4]->getPosition(), rig.hidden());
 }
+
+// A crash found by the world wrecks the helicopter in the middle of its step: the listener that
+// replaces the removed ones hears the contacts of the following frames.
+TEST(Contacts, TheWorldWrecksTheHelicopterAndKeepsReportingShots) {
+    ContactRig rig;
+    const float u = 120 * rig.gs->tool.scaleRate();
+    engine::DrawNode* building = rig.gs->obstacles.buildingSpawn(true, 3);
+    building->stopAllActions();
+    building->setPosition(rig.heliNode()->getPosition() + Point2{1.5f * u, 0});
+    rig.device->frames(1);
+    ASSERT_FALSE(rig.gs->isHeliAlive);
+    EXPECT_EQ(rig.gs->tool.director.events().listenerCount(), 1);
+
+    rig.zombie(6, {300, 300});
+    rig.add("bullet", {300, 300});
+    const int score = rig.score();
+    rig.device->frames(1);
+    EXPECT_EQ(rig.gs->obstacles.zombies[6]->getTag(), Obstacles::kFullHits - 1);
+    EXPECT_GE(rig.score(), score + 10);
+}
