@@ -105,11 +105,11 @@ TEST(Damage, PlayerKnocksHealsAndTheWreck) {
         bool sparks;
     };
     const Step steps[] = {
-        {"a heal of 10 is silent", -10, {0, 0}, 110, false},
-        {"a knock of exactly 10 is silent", 10, {0, 0}, 100, false},
-        {"nothing is silent", 0, {0, 0}, 100, false},
-        {"a knock at the helicopter sparks under it", 1, {0, 0}, 99, true},
-        {"a building knock sparks at the contact", 50, atBuilding, 49, true},
+        {"a building knock sparks at the contact", 50, atBuilding, 50, true},
+        {"a heal of 10 is silent", -10, {0, 0}, 60, false},
+        {"a knock of exactly 10 is silent", 10, {0, 0}, 50, false},
+        {"nothing is silent", 0, {0, 0}, 50, false},
+        {"a knock at the helicopter sparks under it", 1, {0, 0}, 49, true},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);

@@ -385,3 +385,22 @@ TEST(Weapons, ExplosionsCycleThreeSetsWithTheBlastBodyOnTheFourthFrame) {
         EXPECT_LT(parked.x, 0) << "set " << e;
     }
 }
+
+TEST(Weapons, CoinFlipBookEndsInACoinSparkWhereItsFirstFrameIs) {
+    Rig rig(true);
+    Helicopter& heli = rig.heli();
+    const int k = rig.gs->gui.coinAnimIndex;
+    engine::Sprite* coin = rig.gs->gui.coinFrames[k][0];
+    ASSERT_NE(coin, nullptr);
+    const Point2 where{700, 600};
+    rig.gs->gui.coinCollectAnimation(where);
+    const int s = heli.nextSpark;
+    rig.device->advance(0.75);
+    EXPECT_EQ(heli.nextSpark, s) << "not before 0.8 s";
+    const size_t mark = rig.device->audio().size();
+    rig.device->advance(0.1);
+    ASSERT_EQ(heli.nextSpark, (s + 1) % Helicopter::kSparkSets);
+    EXPECT_EQ(heli.sparkOuter[s][0]->getPosition(), coin->getPosition());
+    EXPECT_EQ(heli.sparkOuter[s][0]->getColor(), (engine::Rgb{255, 218, 24}));
+    EXPECT_EQ(rig.playedSince(mark), std::vector<std::string>{"SOUNDS/coin.mp3"});
+}
