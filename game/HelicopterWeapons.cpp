@@ -77,6 +77,9 @@ void Helicopter::fire(const std::string& name) {
     if (!punishment && name != "heli") return;
     engine::Sprite* body = heliBody[currentSelected];
     const float unit = 120 * tool->scaleRate();
+    const engine::Size2 hull = body->getContentSize();
+    // Ahead of and below the body's centre, whatever its tilt.
+    const engine::Point2 muzzle = body->getPosition() + engine::Point2{hull.width / 4, -hull.height / 4};
 
     if (!punishment && body->getTag() == 0) {
         const engine::Size2 size{0.25f * unit, 0.125f * unit};
@@ -85,8 +88,7 @@ void Helicopter::fire(const std::string& name) {
                               kBulletColour);
         engine::PhysicsBody* bulletBody = bullet->setPhysicsBody(
             projectileBody(engine::PhysicsBody::createBox(size), seed->getColMask("bullet")));
-        const engine::Size2 hull = body->getContentSize();
-        bullet->setPosition(body->getPosition() + engine::Point2{hull.width / 4, -hull.height / 4});
+        bullet->setPosition(muzzle);
         bullet->setRotation(body->getRotation());
         layer->addChild(std::move(bullet), 2);
         bulletBody->setVelocity(heading(body->getRotation()) * static_cast<float>(getFR()));
@@ -110,8 +112,7 @@ void Helicopter::fire(const std::string& name) {
         tilt = kPunishmentTilt;
         speed = static_cast<float>(stats[0].missileSpeed);
     } else {
-        const engine::Size2 hull = body->getContentSize();
-        shot->setPosition(body->getPosition() + engine::Point2{hull.width / 4, -hull.height / 4});
+        shot->setPosition(muzzle);
         tilt = body->getRotation();
         speed = static_cast<float>(stats[currentSelected].missileSpeed);
     }
@@ -122,13 +123,14 @@ void Helicopter::fire(const std::string& name) {
     const int slot = nextMissile;
     missile[slot] = node;
     // Once the slot has gone to a newer missile this one still smokes, at its own position.
-    node->runAction(a::repeatForever(a::sequence(a::delay(kSmokeIntervalSeconds), a::call([this, slot, node] {
-                                                     if (missile[slot] == node) {
-                                                         missileSmoke(slot);
-                                                     } else {
-                                                         smokePuff(node->getPosition());
-                                                     }
-                                                 }))));
+    auto smoke = [this, slot, node] {
+        if (missile[slot] == node) {
+            missileSmoke(slot);
+        } else {
+            smokePuff(node->getPosition());
+        }
+    };
+    node->runAction(a::repeatForever(a::sequence(a::delay(kSmokeIntervalSeconds), a::call(smoke))));
     nextMissile = (nextMissile + 1) % kMissileSlots;
     tool->playSFX("missile launch", 1.0f);
 }
