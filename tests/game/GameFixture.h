@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/GameApp.h"
+#include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
 #include "engine/testing/Device.h"
 #include "scenes/GameScene.h"
@@ -29,6 +30,12 @@ inline engine::testing::DeviceOptions headless(int width = 1920, int height = 10
 
 // The game scene's layer in the running scene, or null.
 inline GameScene* gameScene(engine::testing::Device& device) { return device.findNode<GameScene>(); }
+
+// A player who has seen every lesson: runs start without them.
+inline void skipLessons(engine::testing::Device& device) {
+    device.store().setInt("IS TUTORIAL NEEDED 1", 0);
+    device.store().setInt("IS TUTORIAL NEEDED 2", 0);
+}
 
 // Launches and plays through the splash and the title to the main menu (touchable).
 inline GameScene* launchToMenu(engine::testing::Device& device) {

@@ -57,6 +57,7 @@ TEST(GameScene, InitialisationResetsTheRunAndBlocksTouchesBriefly) {
 
 TEST(GameScene, StartGameStoresTheTimeAndSwitchesToTheRunListener) {
     auto device = gametest::makeDevice(gametest::headless());
+    gametest::skipLessons(*device);
     GameScene* gs = gametest::launchToMenu(*device);
     gs->startGame();
     EXPECT_EQ(device->store().getInt("START TIME"), device->wallClock());

@@ -88,6 +88,7 @@ std::unique_ptr<Device> menuDevice(GameScene*& gs, bool render = false) {
     auto options = gametest::headless(1280, 720);
     options.render = render;
     auto device = gametest::makeDevice(options);
+    gametest::skipLessons(*device);
     gs = gametest::launchToMenu(*device);
     return device;
 }
@@ -371,6 +372,8 @@ TEST(ObstaclesBuildings, BackgroundEvery175SecondsFrontEverySecondOfARun) {
     EXPECT_TRUE(front.empty());
     const double started = device->time();
     gs->startGame();
+    // Hover, so that the run is not ended by the screen's bottom edge while the city is watched.
+    gs->helicopter.heliPhysicsBody->setVelocity({0, 0});
     watch(4.0);
     ASSERT_GE(background.size(), 5u);
     for (size_t i = 1; i < background.size(); ++i)
