@@ -115,6 +115,19 @@ void Director::startTransition(std::unique_ptr<Scene> scene, double seconds, boo
     transition_ = std::move(t);
 }
 
+void Director::replaceAllScenesWithFade(std::unique_ptr<Scene> scene, double seconds) {
+    if (inFrame_) {
+        auto shared = std::make_shared<std::unique_ptr<Scene>>(std::move(scene));
+        pending_.push_back([this, shared, seconds] { replaceAllScenesWithFade(std::move(*shared), seconds); });
+        return;
+    }
+    while (stack_.size() > 1) {
+        bury(std::unique_ptr<Node>(stack_.front().release()));
+        stack_.erase(stack_.begin());
+    }
+    startTransition(std::move(scene), seconds, true);
+}
+
 void Director::pushScene(std::unique_ptr<Scene> scene) {
     if (inFrame_) {
         auto shared = std::make_shared<std::unique_ptr<Scene>>(std::move(scene));

@@ -65,6 +65,9 @@ public:
     void replaceScene(std::unique_ptr<Scene> scene);
     void replaceSceneWithFade(std::unique_ptr<Scene> scene, double seconds);  // through black
     void replaceSceneWithCrossFade(std::unique_ptr<Scene> scene, double seconds);
+    // Replaces the whole stack: the scenes under the running one are released and the running one
+    // hands over to `scene` through a fade to black (plainly when seconds <= 0).
+    void replaceAllScenesWithFade(std::unique_ptr<Scene> scene, double seconds);
     void pushScene(std::unique_ptr<Scene> scene);
     void popScene();
     void end() { ended_ = true; }

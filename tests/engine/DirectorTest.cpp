@@ -25,6 +25,15 @@ TEST(Director, ReplacePushPopAndEnd) {
     device->advance(0.25);
     EXPECT_FALSE(d.isInTransition());
     EXPECT_EQ(d.sceneCount(), 1);
+    // Leaving a stack of overlays for a fresh scene releases every scene under them.
+    d.pushScene(Scene::create(d));
+    d.pushScene(Scene::create(d));
+    auto fresh = Scene::create(d);
+    Scene* freshRaw = fresh.get();
+    d.replaceAllScenesWithFade(std::move(fresh), 0.25);
+    device->advance(0.25);
+    EXPECT_EQ(d.sceneCount(), 1);
+    EXPECT_EQ(device->runningScene(), freshRaw);
     d.popScene();  // the last scene: the application ends
     EXPECT_TRUE(device->ended());
 }
