@@ -24,6 +24,10 @@ constexpr double kBlinkSeconds = 0.25;
 constexpr double kRiseSeconds = 1.5;
 constexpr engine::Rgb kCelebrationText{127, 255, 127};
 constexpr engine::Rgba kCelebrationOutline{0, 191, 0, 127};
+// Rows of results, in interface units v. 1.75 v would leave the score value hanging over the
+// notice's bottom edge (the board is three quarters of its title bar high); 1.6 v keeps all three
+// pairs on the board at every screen size.
+constexpr float kRowStep = 1.6f;
 }  // namespace
 
 std::array<std::string, GUI::kCountUpSteps> GUI::countUpTexts(int n) {
@@ -62,8 +66,8 @@ float GUI::gameOverSequence(int coins, int score) {
     scoreCaption = makeLabel("Score: ", kSkyBlue);
     scoreValue = makeLabel("0", kSkyBlue);
     const float yc = c.y + h0 / 2 - 1.5f * v();
-    const float yh = yc - 1.75f * v();
-    const float ys = yh - 1.75f * v();
+    const float yh = yc - kRowStep * v();
+    const float ys = yh - kRowStep * v();
     placePair(coinsCaption, coinsValue, yc);
     placePair(highScoreCaption, highScoreValue, yh);
     placePair(scoreCaption, scoreValue, ys);
