@@ -206,3 +206,16 @@ TEST(PauseScene, ASecondFingerCancelsTheHeldButton) {
     EXPECT_FALSE(ps->leaving);
     EXPECT_EQ(ps->gui.getNoticeDesignation(), "paused");
 }
+
+TEST(PauseScene, TheBackKeyRightAfterAToggleDoesNotReopenTheNoticeOverTheCountdown) {
+    PauseRig run;
+    PauseScene* ps = run.open();
+    ASSERT_NE(ps, nullptr);
+    run.tapButton(kMusic);
+    run.device->backKey();
+    run.device->frames(1);
+    ASSERT_TRUE(ps->leaving);
+    run.device->advance(0.3);
+    EXPECT_EQ(ps->gui.getNoticeDesignation(), "");
+    EXPECT_FALSE(run.showsText("RESUME"));
+}
