@@ -100,7 +100,8 @@ void GameOverScene::goToMainMenuScene(float) {
         store.flush();
     }
     if (screenShot_gos) screenShot_gos->runAction(engine::actions::removeSelf());
-    director_.replaceSceneWithFade(GameScene::createScene(director_), 0.25);
+    // The run under this scene is over: it goes with the stack rather than waiting under the new one.
+    director_.replaceAllScenesWithFade(GameScene::createScene(director_), 0.25);
 }
 
 void GameOverScene::set_isAvailableToLeave(float) { isAvailableToLeave = true; }

@@ -105,7 +105,8 @@ void PauseScene::onTouchEnded(const engine::Touch& touch) {
         // The run is abandoned: nothing is added to the totals, the new scene resets the run keys.
         isTouchable = false;
         if (screenShot_ps) screenShot_ps->runAction(a::removeSelf());
-        director_.replaceSceneWithFade(GameScene::createScene(director_), 0.25);
+        // The run under this scene is over: it goes with the stack rather than waiting under the new one.
+        director_.replaceAllScenesWithFade(GameScene::createScene(director_), 0.25);
     }
     touchBeganPos = {-1, -1};
 }

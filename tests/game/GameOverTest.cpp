@@ -144,6 +144,7 @@ TEST(GameOver, LeavesByItselfAndSavesTheTotalsOnce) {
         ASSERT_NE(fresh, nullptr) << c.what;
         EXPECT_NE(fresh, run.gs) << c.what;
         EXPECT_EQ(fresh->gui.screen, "main menu") << c.what;
+        EXPECT_EQ(run.device->director().sceneCount(), 1) << c.what << ": the finished run is released";
         EXPECT_EQ(run.stored("TOTAL SCORE"), c.after.totalScore) << c.what;
         EXPECT_EQ(run.stored("TOTAL COINS"), c.after.totalCoins) << c.what;
         EXPECT_EQ(run.stored("IS TUTORIAL NEEDED 2"), c.after.tutorial2) << c.what;

@@ -148,6 +148,7 @@ TEST(PauseScene, QuitAsksFirstAndThenOpensAFreshMenuWithoutSavingTheRun) {
     EXPECT_NE(fresh, run.gs);
     EXPECT_FALSE(fresh->isGameStarted);
     EXPECT_EQ(fresh->gui.screen, "main menu");
+    EXPECT_EQ(run.device->director().sceneCount(), 1) << "the abandoned run is released";
     EXPECT_EQ(run.stored("TOTAL COINS"), 40);
     EXPECT_EQ(run.stored("CURRENT COINS"), 0);
     EXPECT_EQ(run.stored("CURRENT SCORE"), 0);
