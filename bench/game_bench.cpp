@@ -1,0 +1,45 @@
+// One frame of a late run (two minutes in, every pattern open, firing), without drawing and with
+// the software renderer at 1920x1080.
+#include <benchmark/benchmark.h>
+
+#include "engine/KeyValueStore.h"
+#include "engine/Sprite.h"
+#include "tests/game/GameFixture.h"
+
+namespace {
+std::unique_ptr<engine::testing::Device> lateRun(bool render) {
+    engine::testing::DeviceOptions options = gametest::headless();
+    options.render = render;
+    auto device = gametest::makeDevice(options);
+    gametest::skipLessons(*device);
+    GameScene* gs = gametest::launchToMenu(*device);
+    engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
+    device->tap(play.x, play.y);
+    // Tough enough to last: the benchmark measures the frame, not the player.
+    gs->helicopter.stats[0].HP = 1 << 30;
+    gs->heliMaxHP = 1 << 30;
+    device->touchBegin(2, 1500, 500);
+    for (int i = 0; i < 160; ++i) {
+        device->touchBegin(1, 100, 500);
+        device->advance(0.3);
+        device->touchEnd(1, 100, 500);
+        device->advance(0.45);
+    }
+    return device;
+}
+}  // namespace
+
+static void BM_LateRunFrameWithoutDrawing(benchmark::State& state) {
+    auto device = lateRun(false);
+    for (auto _ : state) device->frames(1);
+    state.counters["nodes"] = static_cast<double>(device->nodes().size());
+}
+BENCHMARK(BM_LateRunFrameWithoutDrawing)->Unit(benchmark::kMicrosecond);
+
+static void BM_LateRunFrameSoftware1080p(benchmark::State& state) {
+    auto device = lateRun(true);
+    for (auto _ : state) device->frames(1);
+}
+BENCHMARK(BM_LateRunFrameSoftware1080p)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
