@@ -32,7 +32,6 @@ public:
     void drawSelf(Renderer& renderer, const Affine& toWorld) override;
     const char* typeName() const override { return "shape"; }
     Rect localDrawBounds() const override;
-    bool empty() const { return shapes_.empty(); }
 
 private:
     struct Shape {

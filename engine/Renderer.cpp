@@ -117,7 +117,6 @@ float Renderer::targetHeight() const {
 void Renderer::clear(Rgba c) {
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
     SDL_RenderClear(sdl(renderer_));
-    drawCalls_ = 0;
 }
 
 void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, Rgba tint, bool flipX,
@@ -125,7 +124,6 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
     if (tint.a == 0 || size.width == 0 || size.height == 0) return;
     SDL_Texture* t = tex(texture, texture.handle_);
     const float h = targetHeight();
-    ++drawCalls_;
     // Unrotated, unsheared quads go through the plain copy, which the software renderer does
     // several times faster than geometry.
     if (m.b == 0 && m.c == 0) {
@@ -163,7 +161,6 @@ void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
     std::vector<SDL_Vertex> v(vertices.size());
     for (size_t i = 0; i < vertices.size(); ++i)
         v[i] = {{vertices[i].position.x, h - vertices[i].position.y}, toSdl(vertices[i].color), {0, 0}};
-    ++drawCalls_;
     SDL_RenderGeometry(sdl(renderer_), nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
 }
 
@@ -176,7 +173,6 @@ void Renderer::fillRect(const Rect& r, Rgba c) {
     float left = std::round(r.x), right = std::round(r.x + r.width);
     float top = std::round(h - (r.y + r.height)), bottom = std::round(h - r.y);
     SDL_FRect dst{left, top, right - left, bottom - top};
-    ++drawCalls_;
     SDL_RenderFillRectF(sdl(renderer_), &dst);
     SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
 }

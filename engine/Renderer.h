@@ -70,8 +70,6 @@ public:
     std::vector<std::uint8_t> readPixels(int& width, int& height);
     bool savePng(const std::string& path);
 
-    // Counters for benchmarks and tests.
-    int drawCallsThisFrame() const { return drawCalls_; }
 
 private:
     Renderer() = default;
@@ -82,7 +80,6 @@ private:
     void* surface_ = nullptr;   // SDL_Surface* of the software target
     int width_ = 0, height_ = 0;
     Texture* capture_ = nullptr;
-    int drawCalls_ = 0;
 };
 
 }  // namespace engine
