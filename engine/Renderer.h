@@ -70,7 +70,6 @@ public:
     std::vector<std::uint8_t> readPixels(int& width, int& height);
     bool savePng(const std::string& path);
 
-
 private:
     Renderer() = default;
     float targetHeight() const;
