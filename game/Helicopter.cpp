@@ -1,5 +1,7 @@
 #include "game/Helicopter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -156,6 +158,20 @@ void Helicopter::fall() {
     body->stopAllActions();
     body->runAction(a::rotateTo(1.0, 0));
     heliPhysicsBody->setVelocity({0, kSinkSpeed});
+}
+
+std::pair<float, float> Helicopter::hullReach() const {
+    const engine::Sprite* body = heliBody[currentSelected];
+    const float turn = engine::degreesToRadians(body->getRotation());
+    const float sine = std::sin(turn), cosine = std::cos(turn);
+    float below = 0, above = 0;
+    // Turned as the physics world turns it: positive rotation is clockwise.
+    for (engine::Point2 p : heliPhysicsBody->getShapes().front().points) {
+        const float y = -sine * p.x + cosine * p.y;
+        below = std::max(below, -y);
+        above = std::max(above, y);
+    }
+    return {below, above};
 }
 
 void Helicopter::swap(int direction) {

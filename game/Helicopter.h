@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine/Math.h"
 
@@ -104,10 +105,13 @@ public:
     // during a run; the HP is not capped here.
     bool isWreck(int damage, engine::Point2 position);
     // The bounce after touching "building" or "edge" (any other name does nothing): up = true
-    // rises at 250 for 0.1 s from just above the contact (the bottom of the screen for "edge"),
-    // then sinks; up = false sinks at 125 from just below it (the top of the screen). Only during
-    // a run.
+    // rises at 250 for 0.1 s from just above the contact, then sinks; up = false sinks at 125 from
+    // just below it. For "edge" the hull, as tilted now, is put just clear of the play area's floor
+    // (up) or ceiling, so that its next touch of the line knocks again. Only during a run.
     void offset(const std::string& name, bool up);
+    // How far the player's hull reaches below and above the body's centre in its present tilt.
+    // Only during a run.
+    std::pair<float, float> hullReach() const;
     // true: the infected overlay shows and blinks twice a second; false: it stops and hides.
     // Only during a run.
     void infected(bool on);

@@ -17,6 +17,9 @@ constexpr double kBounceSeconds = 0.1;
 constexpr int kSilentDamage = 10;
 constexpr int kFireSparkRounds = 2;
 constexpr double kBlinkHalfSeconds = 0.25;
+// Gap left between the hull and the play area's edge after a bounce: enough to count as apart
+// (touching is inclusive, within a thousandth of a unit), too small to see.
+constexpr float kEdgeClearance = 0.01f;
 }  // namespace
 
 bool Helicopter::isWreck(int index, int damage) {
@@ -54,6 +57,8 @@ bool Helicopter::isWreck(int damage, engine::Point2 position) {
     body->setVisible(false);
     heliMainFan[currentSelected]->setVisible(false);
     for (engine::Sprite* blade : heliTailFan[currentSelected]) blade->setVisible(false);
+    // A bounce's follow-up still pending would set it sinking again: the wreck stays put.
+    body->stopAllActions();
     if (heliPhysicsBody) heliPhysicsBody->setVelocity({0, 0});
     explode(where);
     return true;
@@ -63,13 +68,20 @@ void Helicopter::offset(const std::string& name, bool up) {
     const bool edge = name == "edge";
     if (!edge && name != "building") return;
     engine::Sprite* body = heliBody[currentSelected];
+    body->stopAllActions();
     const float h = body->getContentSize().height;
     engine::Point2 to = body->getPosition() + engine::Point2{0, up ? h / 2 : -h / 2};
     if (edge) {
-        to = {tool->visibleCenter().x,
-              up ? tool->visibleOrigin.y + h / 2 : tool->visibleOrigin.y + tool->visibleSize.height - h / 2};
+        // Against the play area's floor or ceiling (the edge box, 6 U either side of the centre),
+        // not the screen's: they differ off 16:9. The hull, in the tilt it has now, is placed just
+        // clear of the line: contacts begin only when bodies start to touch, so a hull left on or
+        // across the line would never be knocked again and could sink or climb through it.
+        const float halfPlay = 6 * 120 * tool->scaleRate();
+        const engine::Point2 centre = tool->visibleCenter();
+        const auto [below, above] = hullReach();
+        to = {centre.x, up ? centre.y - halfPlay + below + kEdgeClearance
+                           : centre.y + halfPlay - above - kEdgeClearance};
     }
-    body->stopAllActions();
     body->setPosition(to);
     if (up) {
         body->runAction(a::rotateTo(0.5, kBounceTilt));

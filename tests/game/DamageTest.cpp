@@ -159,8 +159,11 @@ TEST(Damage, OffsetBouncesOffBuildingsAndTheEdge) {
     Helicopter& heli = run.heli();
     const float H = run.body()->getContentSize().height;
     const Point2 centre = run.gs->tool.visibleCenter();
-    const float bottom = run.gs->tool.visibleOrigin.y;
-    const float top = bottom + run.gs->tool.visibleSize.height;
+    // The play area's floor and ceiling, which on this 16:9 screen are the screen's edges.
+    const float bottom = centre.y - 6 * run.U;
+    const float top = centre.y + 6 * run.U;
+    // A bounce off the edge leaves the hull a hair clear of the line.
+    const float edgeTol = 0.02f;
     struct Case {
         const char* name;
         bool up;
@@ -179,13 +182,14 @@ TEST(Damage, OffsetBouncesOffBuildingsAndTheEdge) {
         Point2 expected = centre + Point2{0, c.up ? H / 2 : -H / 2};
         if (c.edge) expected = {centre.x, c.up ? bottom + H / 2 : top - H / 2};
         heli.offset(c.name, c.up);
-        expectNear(run.body()->getPosition(), expected, kTol, "placed");
+        const float tol = c.edge ? edgeTol : kTol;
+        expectNear(run.body()->getPosition(), expected, tol, "placed");
         EXPECT_EQ(run.velocity(), (Point2{0, c.up ? 250.0f : -125.0f}));
         if (c.up) {
             // Up for 0.1 s: the follow-up acts in the sixth frame, before that frame's move.
             run.device->frames(5);
             EXPECT_GT(run.body()->getRotation(), 0) << "tilting up";
-            EXPECT_NEAR(run.body()->getPositionY(), expected.y + 5 * 250.0f / 60, kTol);
+            EXPECT_NEAR(run.body()->getPositionY(), expected.y + 5 * 250.0f / 60, tol);
             EXPECT_EQ(run.velocity(), (Point2{0, 250.0f}));
             run.device->frames(1);
             EXPECT_EQ(run.velocity(), (Point2{0, -125.0f})) << "then it sinks";
