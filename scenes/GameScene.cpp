@@ -69,7 +69,8 @@ void GameScene::setHeliStatus(int s) {
         h[2] = h[1];
         h[1] = s;
     } else if (in1) {
-        h[0] = h[2];
+        h[0] = s;
+        h[1] = h[2];
         h[2] = s;
     } else if (in2) {
         h[0] = h[1];
