@@ -5,6 +5,13 @@ infected skins share their body's silhouette; every MP3 decodes; short
 effects are short; the two loops decode gaplessly to their exact length
 and join end-to-start without a click or a silent gap.
 
+Levels (measures in loudness.py): every effect, the rotor loop included,
+has its loudest 400 ms within LEVEL_TOLERANCE of the effects' level, the
+music's integrated loudness is within it of the music's level, and no true
+or sample peak passes the ceiling.  Every sound starts within LEAD_MAX of
+its first sample; a one-shot fades in (no click on its first samples) and
+fades out (no cut at its end).
+
 usage: check_assets.py GRAPHICS_DIR SCRATCH_DIR
 """
 import math
@@ -15,6 +22,8 @@ import sys
 import wave
 import zlib
 from array import array
+
+import loudness as L
 
 PICTURES = (
     ["BACKGROUND/developer_logo", "board_body", "board_corner", "GUI/title_bar",
@@ -38,6 +47,12 @@ SOUNDS = {
     "select_on": 0.5,
 }
 LOOPS = {"fan": (1.0, 2.0), "zombies_horde": (20.0, 40.0)}
+MUSIC = "zombies_horde"
+LEVEL_TOLERANCE = 1.5  # LU either side, so any two effects lie within 3 LU of each other
+LEAD_DB = -40.0        # the lead-in is silent until the sound comes within this of its peak...
+LEAD_MAX = 0.005       # ...which must happen within this many seconds
+FADE_IN = (0.0005, -12.0)  # the first 0.5 ms stays 12 dB under the peak
+FADE_OUT = (0.001, -40.0)  # the last 1 ms stays 40 dB under the peak
 
 failures = []
 
@@ -164,49 +179,61 @@ def rms(xs):
 
 def check_sounds(root, scratch):
     os.makedirs(scratch, exist_ok=True)
-    peaks, loud = {}, {}
+    checked = 0
+    print("%-15s %8s %16s %10s %10s %8s" % ("sound", "length", "loudness", "true pk", "sample pk", "lead-in"))
     for name in list(SOUNDS) + list(LOOPS):
         p = os.path.join(root, "SOUNDS", name + ".mp3")
         if not os.path.exists(p):
             fail("missing sound %s.mp3" % name)
             continue
+        wav = os.path.join(scratch, name + ".wav")
         try:
-            rate, x = decode(p, os.path.join(scratch, name + ".wav"))
+            rate, x = decode(p, wav)
         except ValueError as e:
             fail("%s.mp3: %s" % (name, e))
             continue
+        checked += 1
         if rate != 44100:
             fail("%s.mp3 is %d Hz, not 44100" % (name, rate))
         dur = len(x) / float(rate)
-        peak = max(abs(v) for v in x)
-        peaks[name] = peak
-        if peak < 0.25 or peak > 0.97:
-            fail("%s.mp3 peak %.2f is outside 0.25..0.97" % (name, peak))
-        loud[name] = loudest(x, rate)
         if name in SOUNDS and dur > SOUNDS[name]:
             fail("%s.mp3 lasts %.2f s (at most %.2f)" % (name, dur, SOUNDS[name]))
+        check_level(name, wav, rate)
         if name in LOOPS:
             check_loop(name, x, rate)
-    if loud:
-        levels = sorted(loud.values())
-        median = levels[len(levels) // 2]
-        for name, lv in sorted(loud.items()):
-            if abs(lv - median) > 4.0:
-                fail("%s.mp3 loudness %.1f dB is far from the others (median %.1f dB)" % (name, lv, median))
-    print("sounds: %d checked" % len(peaks))
+    print("sounds: %d checked" % checked)
 
 
-def loudest(x, rate):
-    """RMS level (dB) of the loudest 100 ms."""
-    win = rate // 10
-    sq = [v * v for v in x]
-    if len(sq) <= win:
-        return 10 * math.log10(max(sum(sq) / max(1, len(sq)), 1e-12))
-    s = best = sum(sq[:win])
-    for i in range(win, len(sq)):
-        s += sq[i] - sq[i - win]
-        best = max(best, s)
-    return 10 * math.log10(max(best / win, 1e-12))
+def check_level(name, wav, rate):
+    """Loudness, peaks, lead-in and (for one-shots) the fades."""
+    chans = L.samples(wav)
+    if name == MUSIC:
+        measure, level, target = "integrated", L.integrated(wav), L.MUSIC_TARGET
+    else:
+        measure, level, target = "max 400 ms", L.momentary_max(wav), L.EFFECT_TARGET
+    tp, sp = L.true_peak(wav), L.sample_peak(chans)
+    lead = L.onset(chans, rate, sp + LEAD_DB)
+    print("%-15s %7.3fs %s %5.1f %6.1f dBFS %6.1f dBFS %5.1f ms"
+          % (name, len(chans[0]) / float(rate), measure, level, tp, sp, lead * 1000))
+    if abs(level - target) > LEVEL_TOLERANCE:
+        fail("%s.mp3 loudness (%s) %.1f LUFS is more than %.1f LU from %.1f LUFS"
+             % (name, measure, level, LEVEL_TOLERANCE, target))
+    for kind, peak in (("true", tp), ("sample", sp)):
+        if peak > L.PEAK_CEILING:
+            fail("%s.mp3 %s peak %.2f dBFS is above %.1f dBFS" % (name, kind, peak, L.PEAK_CEILING))
+    if lead > LEAD_MAX:
+        fail("%s.mp3 starts with %.1f ms of silence (at most %.0f ms)" % (name, lead * 1000, LEAD_MAX * 1000))
+    if name in LOOPS:
+        return
+    top = 10.0 ** (sp / 20.0)
+    for label, (secs, db), pick in (("fade-in", FADE_IN, lambda c, n: c[:n]),
+                                     ("fade-out", FADE_OUT, lambda c, n: c[-n:])):
+        n = max(1, int(secs * rate))
+        edge = max(max(abs(v) for v in pick(c, n)) for c in chans)
+        edge_db = 20.0 * math.log10(edge / top) if edge > 0 else -200.0
+        if edge_db > db:
+            fail("%s.mp3 has no %s: its %s %.1f ms reach %.1f dB re its peak (at most %.0f)"
+                 % (name, label, "first" if label == "fade-in" else "last", secs * 1000, edge_db, db))
 
 
 def check_loop(name, x, rate):

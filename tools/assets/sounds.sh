@@ -31,6 +31,10 @@ gen() {
   sox -R -r $RATE -c 1 -n "${FL[@]}" "$W/$o" "${args[@]}" 2>&1 | quiet "$o"
 }
 # fx IN.wav OUT.wav EFFECTS...
+# sox's overdrive biases its input (the "colour") and removes the offset with
+# a DC blocker that starts cold, so a sound would open on a step: a click.
+# Each overdrive below therefore runs over 50 ms of silence first
+# (pad 0.05 ... trim 0.05), and the blocker has settled by the first sample.
 fx() { local i=$1 o=$2; shift 2; sox -R "$W/$i" "${FL[@]}" "$W/$o" gain -6 "$@" 2>&1 | quiet "$o"; }
 # mixn OUT.wav IN1.wav VOL1 IN2.wav VOL2 ...  : mix files, each with a volume
 mixn() {
@@ -45,13 +49,10 @@ catn() { local o=$1; shift; local args=(); for i in "$@"; do args+=("$W/$i"); do
 slot() { silence _slot_sil.wav "$2"
   sox -R -m -v 1 "$W/$3" -v 1 "$W/_slot_sil.wav" "${FL[@]}" "$W/$1" trim 0 "$2s"; }
 silence() { gen "$1" trim 0 "$2s"; }
-# finish NAME MODE KBPS [loop] : level, convert to 16 bit and encode
+# finish NAME MODE KBPS [effect|loop|music] : shape the ends, level, encode
+# (level.py; an effect unless told otherwise)
 finish() {
-  local n=$1 mode=$2 kbps=$3
-  local g
-  g=$(sox "$W/$n.wav" -t f32 -c 1 - | python3 "$HERE/level.py")
-  sox -R -D "$W/$n.wav" -b 16 -e signed-integer "$W/$n.16.wav" gain "$g"
-  lame --quiet --noreplaygain -m "$mode" -b "$kbps" "$W/$n.16.wav" "$OUT/$n.mp3"
+  python3 "$HERE/level.py" "${4:-effect}" "$W/$1.wav" "$W/$1" "$OUT/$1.mp3" "$2" "$3"
 }
 
 # ------------------------------------------------------------ effects ---
@@ -59,14 +60,14 @@ finish() {
 gen bf_n.wav synth 0.14 whitenoise highpass 400 lowpass 6000 fade q 0.001 -0 0.13
 gen bf_t.wav synth 0.10 sine 190-55 fade q 0.001 -0 0.09
 mixn bf.wav bf_n.wav 0.8 bf_t.wav 1.0
-fx bf.wav bullet_fire.wav overdrive 8 fade q 0 -0 0.12
+fx bf.wav bullet_fire.wav pad 0.05 overdrive 8 trim 0.05 fade q 0 -0 0.12
 finish bullet_fire m 96
 
 # bullet_receive: a dull hit thud
 gen br_t.wav synth 0.22 sine 120-42 fade q 0.001 -0 0.2
 gen br_n.wav synth 0.08 brownnoise lowpass 1400 fade q 0.001 -0 0.07
 mixn br.wav br_t.wav 1.0 br_n.wav 0.7
-fx br.wav bullet_receive.wav overdrive 5 lowpass 3000
+fx br.wav bullet_receive.wav pad 0.05 overdrive 5 trim 0.05 lowpass 3000
 finish bullet_receive m 96
 
 # carnage: a wet splat, wobbling and squelching down
@@ -94,14 +95,15 @@ gen ex_n.wav synth 1.1 brownnoise lowpass 700 lowpass 500 fade q 0.003 -0 1.05
 gen ex_c.wav synth 0.25 whitenoise lowpass 3500 fade q 0.001 -0 0.24
 gen ex_t.wav synth 0.5 sine 85-28 fade q 0.002 -0 0.48
 mixn ex_m.wav ex_n.wav 1.0 ex_c.wav 0.5 ex_t.wav 1.0
-fx ex_m.wav explode.wav overdrive 12 lowpass 2500 pad 0 0.2 reverb 30 50 60 trim 0 1.15 fade q 0 1.15 0.35
+fx ex_m.wav explode.wav pad 0.05 overdrive 12 trim 0.05 lowpass 2500 \
+    pad 0 0.2 reverb 30 50 60 trim 0 1.15 fade q 0 1.15 0.35
 finish explode m 96
 
 # frict: metal grinding against metal (~0.6 s)
 gen fr_n.wav synth 0.6 whitenoise bandpass 3200 2q tremolo 41 85
 gen fr_s.wav synth 0.6 sawtooth 190 synth 0.6 sine fmod 57 sawtooth mix 271 bandpass 1500 1q
 mixn fr_m.wav fr_n.wav 1.0 fr_s.wav 0.6
-fx fr_m.wav frict.wav overdrive 6 highpass 500 fade q 0.02 -0 0.15
+fx fr_m.wav frict.wav pad 0.05 overdrive 6 trim 0.05 highpass 500 fade q 0.02 -0 0.15
 finish frict m 96
 
 # missile_launch: a hissing whoosh that rises and drifts off (~0.6 s)
@@ -198,7 +200,7 @@ gen fan_hiss.wav synth ${FN}s pinknoise
 expect_len fan_chop.wav $FN; expect_len fan_thump.wav $FN; expect_len fan_whine.wav $FN
 mixn fan_dry.wav fan_chop.wav 0.5 fan_thump.wav 0.25 fan_whine.wav 0.025 fan_hiss.wav 0.03
 triple_mid fan_dry.wav fan.wav $FN lowpass 2400 equalizer 140 1q 4
-finish fan m 112
+finish fan m 112 loop
 
 # zombies_horde: 90 BPM, 12 bars of 4/4 in D minor = exactly 32 s
 E8=14700              # samples per eighth note
@@ -272,4 +274,4 @@ for t in m_bass m_pad m_drums m_mel gr0p gr1p m_drone; do expect_len $t.wav $MN;
 mixn m_dry.wav m_bass.wav 0.25 m_pad.wav 0.28 m_drums.wav 0.3 m_mel.wav 0.2 \
      gr0p.wav 0.25 gr1p.wav 0.25 m_drone.wav 0.025
 triple_mid m_dry.wav zombies_horde.wav $MN channels 2 gain -3 reverb 45 50 80 100 0 -2 highpass 30
-finish zombies_horde j 128
+finish zombies_horde j 128 music
