@@ -2,6 +2,7 @@
 // object, the physics world, the listeners and the timers, and starts a run in place.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -60,6 +61,9 @@ public:
     void onBackKey(engine::KeyCode key);
     bool onContactBegin(engine::PhysicsBody& a, engine::PhysicsBody& b);
     void pauseRun();
+    // The helicopter levels and sinks, firing stops and every finger down is forgotten: an
+    // overlay is taking the screen, and the lifts it receives never come back here.
+    void letGo();
 
     // Contacts.
     void checkingCollisionObs(engine::PhysicsBody& a, engine::PhysicsBody& b, float obstacleWidth);
@@ -101,4 +105,6 @@ public:
     bool isTutorialPending = false;
     engine::Point2 touchBeganPos;
     engine::Point2 touchEndedPos;
+    // Run touches still down that fly (true: began on the left half) or fire, by touch id.
+    std::map<int, bool> heldFingers;
 };

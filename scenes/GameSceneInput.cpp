@@ -1,5 +1,7 @@
 // Touches and the back key of the game scene: menu buttons before a run, flying, firing and
 // pausing during one.
+#include <algorithm>
+
 #include "engine/Director.h"
 #include "engine/Events.h"
 #include "engine/KeyValueStore.h"
@@ -102,33 +104,52 @@ bool onLeftHalf(const Tool& tool, engine::Point2 p) {
 }  // namespace
 
 void GameScene::onRunTouchesBegan(const std::vector<engine::Touch>& touches) {
-    if (!isTouchable || touches.empty()) return;
-    touchBeganPos = touches.back().location;
-    const std::string name = gui.buttonDetection('b', touchBeganPos, {0, 0});
-    if (!isTutorialPending) gui.press(name, 'b');
-    if (name == "pause") return;
-    if (!isHeliControllable) return;
-    if (onLeftHalf(tool, touchBeganPos)) {
-        helicopter.fly();
-    } else {
-        schedule(&GameScene::heli_fire, 0.1f);
+    if (!isTouchable) return;
+    for (const engine::Touch& touch : touches) {
+        touchBeganPos = touch.location;
+        const std::string name = gui.buttonDetection('b', touchBeganPos, {0, 0});
+        if (!isTutorialPending) gui.press(name, 'b');
+        if (name == "pause" || !isHeliControllable) continue;
+        const bool left = onLeftHalf(tool, touchBeganPos);
+        heldFingers[touch.id] = left;
+        if (left) {
+            helicopter.fly();
+        } else if (!isScheduled(&GameScene::heli_fire)) {
+            schedule(&GameScene::heli_fire, 0.1f);
+        }
     }
 }
 
 void GameScene::onRunTouchesEnded(const std::vector<engine::Touch>& touches) {
-    if (!isTouchable || touches.empty()) return;
-    touchEndedPos = touches.back().location;
-    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
-    gui.press(name, 'e');
-    if (name == "pause" && !isTutorialPending) {
-        pauseRun();
-        return;
+    if (!isTouchable) return;
+    for (const engine::Touch& touch : touches) {
+        touchEndedPos = touch.location;
+        const std::string name = gui.buttonDetection('e', touch.startLocation, touchEndedPos);
+        gui.press(name, 'e');
+        if (name == "pause" && !isTutorialPending) {
+            pauseRun();
+            return;
+        }
+        // A finger ends what it began, wherever it is lifted: fingers slide across the middle.
+        auto held = heldFingers.find(touch.id);
+        if (held == heldFingers.end()) continue;
+        const bool left = held->second;
+        heldFingers.erase(held);
+        const bool another = std::any_of(heldFingers.begin(), heldFingers.end(),
+                                         [left](const auto& finger) { return finger.second == left; });
+        if (another) continue;
+        if (left) {
+            helicopter.fall();
+        } else {
+            unschedule(&GameScene::heli_fire);
+        }
     }
-    if (onLeftHalf(tool, touchEndedPos)) {
-        helicopter.fall();
-    } else {
-        unschedule(&GameScene::heli_fire);
-    }
+}
+
+void GameScene::letGo() {
+    helicopter.fall();
+    unschedule(&GameScene::heli_fire);
+    heldFingers.clear();
 }
 
 void GameScene::onBackKey(engine::KeyCode key) {
@@ -150,6 +171,6 @@ void GameScene::onBackKey(engine::KeyCode key) {
 void GameScene::pauseRun() {
     isTouchable = false;
     scheduleOnce(&GameScene::set_isTouchable, 0.1f);
-    unschedule(&GameScene::heli_fire);
+    letGo();
     scheduleOnce(&GameScene::goToPauseScene, 0.1f);
 }

@@ -36,8 +36,7 @@ namespace {
 // The steps every lesson prompt shares; lesson is 1..4.
 void pushLesson(GameScene& gs, int lesson) {
     if (lesson == 4) gs.isTutorialPending = false;
-    gs.helicopter.fall();
-    gs.unschedule(&GameScene::heli_fire);
+    gs.letGo();
     engine::KeyValueStore& store = gs.tool.store;
     // The rotor stays silent from the first lesson shown until the last one closes.
     if ((lesson == 1 || lesson == 3) && store.getBool("SOUND ON"))

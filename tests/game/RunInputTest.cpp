@@ -2,9 +2,13 @@
 // back key, driven with touches as a player would.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/KeyValueStore.h"
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
+#include "scenes/PauseScene.h"
+#include "scenes/TutorialScene.h"
 #include "tests/game/GameFixture.h"
 
 using engine::testing::AudioEvent;
@@ -57,11 +61,12 @@ TEST(RunInput, HalvesTable) {
         float vyAfterEnd;
     };
     const float mid = 960;
+    // A finger ends what it began, wherever it is lifted.
     const Case cases[] = {
         {"the dividing line fires", mid, mid, true, false, -125},
         {"right half fires while held", 1500, 1500, true, false, -125},
-        {"left then right stops nothing and does not fall", 100, 1500, false, false, 250},
-        {"right then left falls and keeps firing", 1500, 100, true, true, -125},
+        {"slid from left to right, it falls", 100, 1500, false, false, -125},
+        {"slid from right to left, firing stops", 1500, 100, true, false, -125},
     };
     for (const Case& c : cases) {
         RunRig run;
@@ -71,6 +76,122 @@ TEST(RunInput, HalvesTable) {
         EXPECT_EQ(run.firing(), c.firingAfterEnd) << c.what;
         EXPECT_EQ(run.velocity().y, c.vyAfterEnd) << c.what;
     }
+}
+
+TEST(RunInput, EachFingerEndsWhatItBeganByItsId) {
+    struct Event {
+        int finger;
+        bool down;
+        float x;
+        bool rising, firing;  // afterwards
+    };
+    struct Case {
+        const char* what;
+        std::vector<Event> events;
+    };
+    const float left = 100, right = 1500;
+    const Case cases[] = {
+        {"a flying finger lifted on the right leaves the other finger firing",
+         {{1, true, left, true, false},
+          {2, true, right, true, true},
+          {1, false, right, false, true},
+          {2, false, right, false, false}}},
+        {"a firing finger lifted on the left leaves the other finger flying",
+         {{1, true, right, false, true},
+          {2, true, left, true, true},
+          {1, false, left, true, false},
+          {2, false, left, false, false}}},
+        {"it rises until the last flying finger is lifted",
+         {{1, true, left, true, false},
+          {2, true, left, true, false},
+          {1, false, left, true, false},
+          {2, false, right, false, false}}},
+        {"it fires until the last firing finger is lifted",
+         {{1, true, right, false, true},
+          {2, true, right, false, true},
+          {2, false, left, false, true},
+          {1, false, right, false, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunRig run;
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            const Event& e = c.events[i];
+            if (e.down) {
+                run.device->touchBegin(e.finger, e.x, 500);
+            } else {
+                run.device->touchEnd(e.finger, e.x, 500);
+            }
+            run.device->frames(1);
+            EXPECT_EQ(run.velocity().y, e.rising ? 250 : -125) << "after event " << i;
+            EXPECT_EQ(run.firing(), e.firing) << "after event " << i;
+        }
+    }
+}
+
+TEST(RunInput, PausingLevelsTheHelicopterAndForgetsTheFingers) {
+    for (bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "back key" : "pause button with a second finger");
+        RunRig run;
+        run.device->touchBegin(1, 100, 500);
+        run.device->touchBegin(2, 1500, 500);
+        run.device->advance(0.5);
+        ASSERT_EQ(run.velocity().y, 250);
+        if (byKey) {
+            run.device->backKey();
+            run.device->frames(1);
+        } else {
+            const engine::Point2 pause = run.gs->gui.boards[run.gs->gui.btns[0].face].pos;
+            run.device->touchBegin(3, pause.x, pause.y);
+            run.device->frames(1);
+            run.device->touchEnd(3, pause.x, pause.y);
+            run.device->frames(1);
+        }
+        EXPECT_EQ(run.velocity().y, -125) << "levels as the pause begins";
+        EXPECT_FALSE(run.firing());
+        run.device->advance(0.2);
+        ASSERT_NE(run.device->findNode<PauseScene>(), nullptr);
+        // Both fingers are lifted while the pause scene is up; its back key resumes.
+        run.device->touchEnd(1, 100, 500);
+        run.device->touchEnd(2, 1500, 500);
+        run.device->frames(1);
+        run.device->backKey();
+        run.device->advance(2.5);
+        ASSERT_EQ(run.device->findNode<PauseScene>(), nullptr) << "resumed";
+        const float y = run.gs->helicopter.heliBody[0]->getPositionY();
+        run.device->advance(1.0);
+        EXPECT_LT(run.gs->helicopter.heliBody[0]->getPositionY(), y) << "it sinks after the countdown";
+        EXPECT_NEAR(run.gs->helicopter.heliBody[0]->getRotation(), 0, 1e-3f);
+        EXPECT_FALSE(run.firing());
+        // No finger is held any more: one new flying finger lifted makes it sink.
+        run.device->touchBegin(4, 100, 500);
+        run.device->frames(1);
+        EXPECT_EQ(run.velocity().y, 250);
+        run.device->touchEnd(4, 100, 500);
+        run.device->frames(1);
+        EXPECT_EQ(run.velocity().y, -125);
+    }
+}
+
+TEST(RunInput, ALessonForgetsTheFingersDownWhenItTakesOver) {
+    RunRig run(true);
+    run.device->touchBegin(1, 100, 500);
+    run.device->frames(1);
+    ASSERT_EQ(run.velocity().y, 250);
+    // The first lesson comes 0.5 s into the run; the finger is lifted while it shows.
+    while (!run.device->findNode<TutorialScene>()) run.device->frames(1);
+    EXPECT_EQ(run.velocity().y, -125);
+    run.device->touchEnd(1, 100, 500);
+    run.device->advance(1.1);
+    run.device->tap(1500, 500);  // leaves the lesson
+    run.device->frames(2);
+    ASSERT_EQ(run.device->findNode<TutorialScene>(), nullptr);
+    run.device->touchBegin(2, 100, 500);
+    run.device->frames(1);
+    EXPECT_EQ(run.velocity().y, 250);
+    run.device->touchEnd(2, 100, 500);
+    run.device->frames(1);
+    EXPECT_EQ(run.velocity().y, -125) << "no finger was left held";
 }
 
 TEST(RunInput, AnInfectedHelicopterIgnoresBeginningsButNotEndings) {
