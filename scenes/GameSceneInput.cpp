@@ -156,8 +156,11 @@ void GameScene::onBackKey(engine::KeyCode key) {
     if (key != engine::KeyCode::Back) return;
     if (!isGameStarted || isTutorialPending) {
         const std::string open = gui.getNoticeDesignation();
-        if (open == "payment" || open == "exit" || open == "not enough" || open == "heli purchased" ||
-            open == "settings") {
+        // While a notice change is on its way no notice is open, and one opened now would be
+        // relabelled only in part by the change arriving over it.
+        if (isScheduled(&GameScene::gui_showNoticeBoard)) {
+        } else if (open == "payment" || open == "exit" || open == "not enough" || open == "heli purchased" ||
+                   open == "settings") {
             gui.showNoticeBoard(false, open);
         } else {
             gui.showNoticeBoard(true, "exit");

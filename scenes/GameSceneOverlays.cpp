@@ -35,7 +35,14 @@ void GameScene::checkingTutorialNeeds() {
 namespace {
 // The steps every lesson prompt shares; lesson is 1..4.
 void pushLesson(GameScene& gs, int lesson) {
-    if (lesson == 4) gs.isTutorialPending = false;
+    if (lesson == 4) {
+        gs.isTutorialPending = false;
+        // The back key may have opened "exit" during the lessons. It has no board on the run
+        // screen, so nothing could close it from here on, and while open it keeps the pause
+        // button from answering.
+        const std::string open = gs.gui.getNoticeDesignation();
+        if (!open.empty()) gs.gui.showNoticeBoard(false, open);
+    }
     gs.letGo();
     engine::KeyValueStore& store = gs.tool.store;
     // The rotor stays silent from the first lesson shown until the last one closes.

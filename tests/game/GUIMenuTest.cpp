@@ -599,6 +599,54 @@ TEST(GUINotices, BackKeyOpensAndClosesExitAndYesEndsTheApp) {
     EXPECT_TRUE(device->ended());
 }
 
+TEST(GUINotices, TheBackKeyDuringANoticeChangeOnlyClicks) {
+    struct Case {
+        const char* what;
+        int coins;
+        int openedBy;  // the button that opens the first notice: 0 "BUY", 3 "SETTINGS"
+        int pressed;   // the notice button whose release asks for the change
+        const char* next;
+    };
+    const Case cases[] = {
+        {"paid", 5000, 0, 1, "heli purchased"},
+        {"too few coins", 10, 0, 1, "not enough"},
+        {"music toggled", 0, 3, 1, "settings"},
+        {"sound toggled on", 0, 3, 2, "settings"},
+    };
+    // Frames between the release and the back key; the change comes 0.1 s after the release.
+    for (int delay : {0, 1, 3}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", back key after " + std::to_string(delay) + " frames");
+            auto device = gametest::makeDevice(gametest::headless());
+            device->store().setInt("TOTAL COINS", c.coins);
+            GameScene* gs = gametest::launchToMenu(*device);
+            GUI& gui = gs->gui;
+            if (c.pressed == 2) device->store().setInt("SOUND ON", 0);  // so that the key can be heard
+            tapAt(*device, prebuilt(gui, 2));                           // the second model, not owned yet
+            tapAt(*device, faceCentre(gui, c.openedBy));
+            const Point2 p = faceCentre(gui, c.pressed);
+            device->tap(p.x, p.y);
+            device->frames(delay);
+            const int clicks = plays(*device, kSelectOff);
+            device->backKey();
+            device->frames(1);
+            EXPECT_EQ(plays(*device, kSelectOff), clicks + 1) << "the back key still clicks";
+            EXPECT_EQ(gui.getNoticeDesignation(), "") << "nothing opens over the change";
+            device->advance(kNoticeChange);
+            EXPECT_EQ(gui.getNoticeDesignation(), c.next);
+            const bool single = std::string(c.next) != "settings";
+            EXPECT_EQ(gui.btnHidden[2], single) << "only the new notice's buttons show";
+            EXPECT_EQ(shown(gui.boards[9]) || shown(gui.boards[10]), !single);
+            // Closed with the back key, it leaves nothing behind on the menu.
+            device->backKey();
+            device->advance(kNoticeChange);
+            EXPECT_EQ(gui.getNoticeDesignation(), "");
+            for (int b = 6; b <= 10; ++b) EXPECT_FALSE(shown(gui.boards[b])) << "board " << b;
+            EXPECT_TRUE(gui.btnHidden[1] && gui.btnHidden[2]);
+        }
+    }
+}
+
 TEST(GUIShop, BrowsingTheFiveModels) {
     struct Model {
         const char* price;   // nullptr: no price board

@@ -232,6 +232,33 @@ TEST(RunInput, PauseButtonAndBackKeyPauseOnceTheLessonsAreOver) {
     EXPECT_EQ(second.device->audio().back().path, "SOUNDS/select_off.mp3");
 }
 
+// The "exit" notice has no board on the run screen, so nothing could close it once the lessons
+// are over; it closes when they hand over, and the pause button answers again.
+TEST(RunInput, AnExitNoticeOpenedDuringTheLessonsDoesNotSilenceThePauseButton) {
+    auto device = gametest::makeDevice(gametest::headless());
+    device->store().setInt("IS TUTORIAL NEEDED 1", 0);  // lessons 3 and 4 only
+    GameScene* gs = gametest::launchToMenu(*device);
+    const engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
+    device->tap(play.x, play.y);
+    device->backKey();
+    device->frames(1);
+    ASSERT_EQ(gs->gui.getNoticeDesignation(), "exit");
+    for (int lesson = 3; lesson <= 4; ++lesson) {
+        while (!device->findNode<TutorialScene>()) device->frames(1);
+        device->advance(4.1);
+        device->tap(1500, 500);  // leaves the lesson
+        device->frames(2);
+        ASSERT_EQ(device->findNode<TutorialScene>(), nullptr) << "lesson " << lesson;
+    }
+    ASSERT_FALSE(gs->isTutorialPending);
+    EXPECT_EQ(gs->gui.getNoticeDesignation(), "");
+    const engine::Point2 pause = gs->gui.boards[gs->gui.btns[0].face].pos;
+    const int clicks = device->recordingAudio().countPlays("SOUNDS/select_on.mp3");
+    device->tap(pause.x, pause.y);
+    EXPECT_EQ(device->recordingAudio().countPlays("SOUNDS/select_on.mp3"), clicks + 1);
+    EXPECT_TRUE(gs->isScheduled(&GameScene::goToPauseScene));
+}
+
 TEST(RunInput, WithLessonsPendingThePauseButtonIsAPlainTouchAndTheBackKeyHandlesNotices) {
     RunRig run(true);
     ASSERT_TRUE(run.gs->isTutorialPending);
