@@ -1,19 +1,24 @@
 #include "engine/KeyValueStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -32,19 +37,33 @@ namespace {
 constexpr int kGameBusyTimeoutMs = 250;
 constexpr int kCheckpointBusyTimeoutMs = 2000;
 constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
-// A burst of sets wakes the checkpointer early so the log stays short.
-constexpr unsigned kCommitsPerCheckpoint = 256;
-// The log is truncated back to this size when it restarts, should it ever grow large.
-constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 4194304";
+// A burst of sets wakes the checkpointer early so the log stays short: each commit of one value
+// adds one page (about 4 KB) to the log.
+constexpr unsigned kCommitsPerCheckpoint = 32;
+// The log starts again from its beginning only when a checkpoint has copied all of it while no
+// commit was under way. Sets in a tight loop leave no such gap, so past this many frames the
+// checkpointer finishes with a checkpoint that holds new commits back for the moment it takes to
+// copy the last few frames.
+constexpr int kLogFramesBeforeRestart = 64;
+// The log is truncated back to this size when it restarts.
+constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 131072";
 // Used only when the checkpoint thread has no connection of its own: then the log must not grow
 // without bound, so the game's connection checkpoints after this many pages as SQLite would.
-constexpr int kFallbackAutoCheckpointPages = 1000;
+constexpr int kFallbackAutoCheckpointPages = 64;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
 constexpr const char* kSelect = "SELECT value FROM kv WHERE key = ?1";
+constexpr const char* kSelectAll = "SELECT key, value FROM kv";
 constexpr const char* kUpsert =
     "INSERT INTO kv (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value";
+// Anything in the file besides our one table means it belongs to someone else.
+constexpr const char* kForeignObjects =
+    "SELECT count(*) FROM sqlite_master WHERE name <> 'kv' AND name NOT LIKE 'sqlite_%'";
+constexpr const char* kTableShape = "SELECT group_concat(name, ',') FROM pragma_table_info('kv')";
+
+// A stored value: an integer, a real, or nothing usable (NULL, text, blob, a NaN).
+using Value = std::variant<std::monostate, sqlite3_int64, double>;
 
 // Why a connection could not be set up. `damaged` means the file itself is not a readable store
 // (and so may be moved aside); otherwise the file may be fine and must be left where it is.
@@ -106,10 +125,34 @@ std::variant<std::string, OpenError> queryText(sqlite3* db, const char* sql) {
     return text;
 }
 
+Value columnValue(sqlite3_stmt* s, int column) {
+    switch (sqlite3_column_type(s, column)) {
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(s, column);
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(s, column);
+        default:
+            return std::monostate{};
+    }
+}
+
+// The file must hold nothing but our table, and the table must have our two columns; read before
+// anything is written, so that a file of another program is never changed.
+std::optional<OpenError> checkSchema(sqlite3* db) {
+    auto foreign = queryText(db, kForeignObjects);
+    if (auto* e = std::get_if<OpenError>(&foreign)) return *e;
+    if (std::get<std::string>(foreign) != "0") return OpenError{true, "the file holds another program's data"};
+    auto shape = queryText(db, kTableShape);
+    if (auto* e = std::get_if<OpenError>(&shape)) return *e;
+    if (const auto& columns = std::get<std::string>(shape); !columns.empty() && columns != "key,value")
+        return OpenError{true, "the file's table has other columns (" + columns + ")"};
+    return std::nullopt;
+}
+
 std::optional<OpenError> prepareStatements(GameConnection& c) {
     if (int rc = sqlite3_exec(c.db, kCreateTable, nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return errorFrom(c.db, rc);
-    // The table exists by now, so a failure here means it is not ours (other columns, a view):
+    // The table exists by now, so a failure here means it is not ours (a view of that name):
     // the file is a database but not a store we can read.
     for (auto [sql, stmt] : {std::pair{kSelect, &c.select}, std::pair{kUpsert, &c.upsert}}) {
         if (int rc = sqlite3_prepare_v3(c.db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
@@ -128,26 +171,67 @@ std::variant<GameConnection, OpenError> openFile(const std::string& path) {
     if (rc != SQLITE_OK) return errorFrom(c.db, rc);
     sqlite3_extended_result_codes(c.db, 1);
     // SQLite quietly opens a file it may not write as read-only; saving would then fail on
-    // every set, so treat it as unusable right away.
+    // every set, so the caller opens it read-only on purpose instead.
     if (sqlite3_db_readonly(c.db, "main") == 1) return OpenError{false, "the file is read-only"};
     sqlite3_busy_timeout(c.db, kGameBusyTimeoutMs);
 
     // The first statement that reads the file; it fails with "file is not a database" on garbage.
+    auto check = queryText(c.db, "PRAGMA quick_check(1)");
+    if (auto* e = std::get_if<OpenError>(&check)) return *e;
+    if (const auto& verdict = std::get<std::string>(check); verdict != "ok")
+        return OpenError{true, "the file is damaged: " + verdict};
+    if (auto e = checkSchema(c.db)) return *e;
+
     auto mode = queryText(c.db, "PRAGMA journal_mode = WAL");
     if (auto* e = std::get_if<OpenError>(&mode)) return *e;
+    if (std::get<std::string>(mode) != "wal") return OpenError{false, "the folder does not allow a log file"};
     for (const char* sql : {"PRAGMA synchronous = NORMAL", kWalSizeLimit}) {
         if (rc = sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return errorFrom(c.db, rc);
     }
     sqlite3_wal_autocheckpoint(c.db, 0);
-
-    auto check = queryText(c.db, "PRAGMA quick_check(1)");
-    if (auto* e = std::get_if<OpenError>(&check)) return *e;
-    if (const auto& verdict = std::get<std::string>(check); verdict != "ok")
-        return OpenError{true, "the file is damaged: " + verdict};
-
     if (auto e = prepareStatements(c)) return *e;
     return c;
+}
+
+// Reads every value of a store that cannot be written. Without write access to the folder a
+// store in WAL mode can still be read as an immutable file (its last checkpointed state).
+std::optional<std::map<std::string, Value>> readAll(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        sqlite3* db = nullptr;
+        std::string uri = "file:";
+        for (char ch : fs::absolute(path, ec).string()) {
+            if (ch == '?' || ch == '#' || ch == '%') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+                uri += hex;
+            } else {
+                uri += ch;
+            }
+        }
+        uri += query;
+        std::optional<std::map<std::string, Value>> values;
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, kGameBusyTimeoutMs);
+            sqlite3_stmt* s = nullptr;
+            if (!checkSchema(db) && sqlite3_prepare_v2(db, kSelectAll, -1, &s, nullptr) == SQLITE_OK) {
+                std::map<std::string, Value> rows;
+                int rc;
+                while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+                    const char* key = static_cast<const char*>(sqlite3_column_blob(s, 0));
+                    rows[std::string(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)))] =
+                        columnValue(s, 1);
+                }
+                if (rc == SQLITE_DONE) values = std::move(rows);
+            }
+            sqlite3_finalize(s);
+        }
+        sqlite3_close(db);
+        if (values) return values;
+    }
+    return std::nullopt;
 }
 
 // Looks at the file before SQLite does. SQLite deletes a -wal it finds beside a file it cannot use,
@@ -197,6 +281,12 @@ public:
         }
         sqlite3_busy_timeout(db, kCheckpointBusyTimeoutMs);
         sqlite3_wal_autocheckpoint(db, 0);
+        // A connection that has never read the database has not opened its log, and its
+        // checkpoints quietly do nothing.
+        if (std::holds_alternative<OpenError>(queryText(db, "SELECT count(*) FROM sqlite_master"))) {
+            sqlite3_close(db);
+            return nullptr;
+        }
         return std::unique_ptr<Checkpointer>(new Checkpointer(db));
     }
 
@@ -241,7 +331,12 @@ private:
     }
 
     void checkpoint() {
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int logFrames = 0, copied = 0;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
+        // The passive pass has copied nearly everything; what is left is the few frames committed
+        // while it ran, so holding commits back until they are copied too takes very little.
+        if (logFrames > kLogFramesBeforeRestart)
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
     }
 
     sqlite3* db_;
@@ -255,30 +350,78 @@ private:
 
 struct KeyValueStore::Impl {
     std::string path;
+    Options options;
+    State state = State::Saving;
     std::string message;
-    bool persistent = false;
     GameConnection conn;
+    sqlite3_stmt* begin = nullptr;
+    sqlite3_stmt* commit = nullptr;
+    sqlite3_stmt* rollback = nullptr;
+    sqlite3_stmt* syncFull = nullptr;
+    sqlite3_stmt* syncNormal = nullptr;
     std::unique_ptr<Checkpointer> checkpointer;
+    int lockFd = -1;
+
+    // Values set this session that the file does not hold: everything when the store is not
+    // persistent, else what a failed commit left over (written again at the next commit).
+    std::map<std::string, Value, std::less<>> unsaved;
+    // The sets of the open Batch, committed when it ends.
+    std::map<std::string, Value, std::less<>> batched;
+    int batchDepth = 0;
+    bool writeFailing = false;
     bool readFailureReported = false;
     bool writeFailureReported = false;
+    unsigned announced = 0;  // bit per Problem already handed to the game
+    std::function<void()> afterWrite;
 
+    ~Impl();
     void open();
-    // `what` says why, as the opening of the message.
-    void openInMemory(const std::string& what);
+    void openFallback(const std::string& what, const std::string& reason);
+    void refuse(State why, const std::string& what);
+    bool takeLock();
+    void prepareTransactions();
     void report(bool& once, const char* what, int rc);
 
-    template <class Bind>
-    void write(const std::string& key, Bind bindValue);
-    // Steps the lookup of `key` and hands the row's value to `read`; returns false when there is
-    // no row.
-    template <class Read>
-    bool lookup(const std::string& key, Read read);
+    void write(const std::string& key, Value value);
+    bool upsert(const std::string& key, const Value& value);
+    bool step(sqlite3_stmt* s);
+    // Writes everything in `unsaved` in one transaction; true when it is all on file.
+    bool commitUnsaved(bool fullSync);
+    void endBatch();
+    std::optional<Value> lookup(const std::string& key);
+    void hook() {
+        if (afterWrite) afterWrite();
+    }
 };
+
+KeyValueStore::Impl::~Impl() {
+    checkpointer.reset();  // its last passive checkpoint runs before the game's connection closes
+    for (sqlite3_stmt* s : {begin, commit, rollback, syncFull, syncNormal}) sqlite3_finalize(s);
+    conn.close();
+    if (lockFd >= 0) ::close(lockFd);  // after SQLite is done with the file
+}
+
+bool KeyValueStore::Impl::takeLock() {
+    const std::string lockPath = path + ".lock";
+    lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (lockFd < 0) lockFd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Where no lock file can be made, nothing can be saved there either, so there is nothing
+    // to share.
+    if (lockFd < 0) return true;
+    if (flock(lockFd, LOCK_EX | LOCK_NB) == 0) return true;
+    const int error = errno;
+    ::close(lockFd);
+    lockFd = -1;
+    return error != EWOULDBLOCK;
+}
 
 void KeyValueStore::Impl::open() {
     std::error_code ec;
     if (const fs::path parent = fs::path(path).parent_path(); !parent.empty())
         fs::create_directories(parent, ec);
+    const std::string start = "quorvel: the saved progress at " + path;
+    if (options.exclusive && !takeLock())
+        return refuse(State::InUse, start + " is in use by another copy of the program");
 
     auto first = [&]() -> std::variant<GameConnection, OpenError> {
         if (auto e = plainlyNotAStore(path)) return *e;
@@ -289,13 +432,14 @@ void KeyValueStore::Impl::open() {
     } else {
         // SQLite has closed the file again (if it ever opened it), so it can be moved.
         const OpenError error = std::get<OpenError>(first);
-        const std::string start = "quorvel: the saved progress at " + path;
-        if (!error.damaged) return openInMemory(start + " could not be opened (" + error.reason + ")");
+        if (!error.damaged) return openFallback(start, error.reason);
+        if (options.refuseDamaged)
+            return refuse(State::Refused, start + " is not a saved progress file (" + error.reason +
+                                              "); it was left untouched");
 
         const std::string aside = asideName(path);
         if (fs::rename(path, aside, ec); ec)
-            return openInMemory(start + " could not be read (" + error.reason + ") nor moved aside (" +
-                                ec.message() + ")");
+            return openFallback(start, error.reason + ", and it could not be moved aside: " + ec.message());
         // The companions go with it under matching names, so the set can still be opened as one.
         for (const char* suffix : {"-wal", "-shm"}) {
             std::error_code ignored;
@@ -304,58 +448,146 @@ void KeyValueStore::Impl::open() {
         const std::string moved =
             start + " could not be read (" + error.reason + "); it was moved to " + aside;
         auto fresh = openFile(path);
-        if (auto* e = std::get_if<OpenError>(&fresh))
-            return openInMemory(moved + ", but a fresh store could not be started (" + e->reason + ")");
+        if (auto* e = std::get_if<OpenError>(&fresh)) {
+            state = State::InMemory;
+            message = moved + ", but a fresh store could not be started (" + e->reason +
+                      "); progress is kept in memory and lost when the game ends";
+            return;
+        }
         conn = std::move(std::get<GameConnection>(fresh));
+        state = State::MovedAside;
         message = moved + " and a fresh store was started";
     }
-    persistent = true;
+    prepareTransactions();
     checkpointer = Checkpointer::start(path);
     if (!checkpointer) sqlite3_wal_autocheckpoint(conn.db, kFallbackAutoCheckpointPages);
 }
 
-void KeyValueStore::Impl::openInMemory(const std::string& what) {
-    persistent = false;
-    message = what + "; progress is kept in memory and lost when the game ends";
+void KeyValueStore::Impl::openFallback(const std::string& start, const std::string& reason) {
     conn = GameConnection{};
-    sqlite3_open_v2(":memory:", &conn.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (auto e = prepareStatements(conn)) {
-        // Only an out-of-memory process gets here; gets then return their defaults.
-        message += " (" + e->reason + ")";
-        conn = GameConnection{};
+    if (auto values = readAll(path)) {
+        state = State::ReadOnly;
+        unsaved.insert(values->begin(), values->end());
+        message = start + " cannot be written (" + reason +
+                  "); its values are shown, and changes are kept in memory until the game ends";
+    } else {
+        state = State::InMemory;
+        message = start + " could not be opened (" + reason +
+                  "); progress is kept in memory and lost when the game ends";
     }
+}
+
+void KeyValueStore::Impl::refuse(State why, const std::string& what) {
+    conn = GameConnection{};
+    state = why;
+    message = what;
+}
+
+void KeyValueStore::Impl::prepareTransactions() {
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {
+        {"BEGIN IMMEDIATE", &begin},
+        {"COMMIT", &commit},
+        {"ROLLBACK", &rollback},
+        {"PRAGMA synchronous = FULL", &syncFull},
+        {"PRAGMA synchronous = NORMAL", &syncNormal}};
+    for (auto [sql, stmt] : statements)
+        sqlite3_prepare_v3(conn.db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
 }
 
 void KeyValueStore::Impl::report(bool& once, const char* what, int rc) {
     if (once) return;
     once = true;
-    std::fprintf(stderr, "quorvel: could not %s the saved progress at %s (%s)\n", what, path.c_str(),
-                 conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
+    std::fprintf(stderr,
+                 "quorvel: could not %s the saved progress at %s (%s); the values are kept in memory and "
+                 "saving is tried again at every change\n",
+                 what, path.c_str(), conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
 }
 
-template <class Bind>
-void KeyValueStore::Impl::write(const std::string& key, Bind bindValue) {
-    if (!conn.upsert) return;
+bool KeyValueStore::Impl::step(sqlite3_stmt* s) {
+    if (!s) return false;
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc == SQLITE_DONE || rc == SQLITE_ROW;
+}
+
+bool KeyValueStore::Impl::upsert(const std::string& key, const Value& value) {
     sqlite3_stmt* s = conn.upsert;
     // SQLITE_STATIC: the key outlives the statement's use, which ends with the reset below.
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    bindValue(s);
+    if (auto* i = std::get_if<sqlite3_int64>(&value)) {
+        sqlite3_bind_int64(s, 2, *i);
+    } else if (auto* d = std::get_if<double>(&value)) {
+        sqlite3_bind_double(s, 2, *d);  // a NaN is stored as NULL
+    } else {
+        sqlite3_bind_null(s, 2);
+    }
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    if (rc != SQLITE_DONE) return report(writeFailureReported, "save to", rc);
-    if (checkpointer) checkpointer->committed();
+    if (rc != SQLITE_DONE) {
+        report(writeFailureReported, "save to", rc);
+        return false;
+    }
+    return true;
 }
 
-template <class Read>
-bool KeyValueStore::Impl::lookup(const std::string& key, Read read) {
-    if (!conn.select) return false;
+bool KeyValueStore::Impl::commitUnsaved(bool fullSync) {
+    if (fullSync) step(syncFull);
+    bool ok = step(begin);
+    for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it) ok = upsert(it->first, it->second);
+    ok = ok && step(commit);
+    if (!ok && sqlite3_get_autocommit(conn.db) == 0) step(rollback);
+    if (fullSync) step(syncNormal);
+    if (!ok) {
+        report(writeFailureReported, "save to", SQLITE_ERROR);
+        writeFailing = true;
+        return false;
+    }
+    unsaved.clear();
+    writeFailing = false;
+    if (checkpointer) checkpointer->committed();
+    return true;
+}
+
+void KeyValueStore::Impl::write(const std::string& key, Value value) {
+    if (batchDepth > 0) {
+        batched[key] = value;
+    } else if (!conn.upsert) {
+        unsaved[key] = value;
+    } else if (unsaved.empty()) {
+        // The common case: one value, committed on its own.
+        if (upsert(key, value)) {
+            writeFailing = false;
+            if (checkpointer) checkpointer->committed();
+        } else {
+            unsaved[key] = value;
+            writeFailing = true;
+        }
+    } else {
+        unsaved[key] = value;
+        commitUnsaved(false);
+    }
+    hook();
+}
+
+void KeyValueStore::Impl::endBatch() {
+    if (--batchDepth > 0) return;
+    for (auto& [key, value] : batched) unsaved[key] = value;
+    batched.clear();
+    if (conn.upsert && !unsaved.empty()) commitUnsaved(true);
+    hook();
+}
+
+std::optional<Value> KeyValueStore::Impl::lookup(const std::string& key) {
+    if (auto it = batched.find(key); it != batched.end()) return it->second;
+    if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
+    if (!conn.select) return std::nullopt;
     sqlite3_stmt* s = conn.select;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s);
-    bool found = false;
+    std::optional<Value> found;
     if (rc == SQLITE_ROW) {
-        found = read(s);
+        found = columnValue(s, 0);
     } else if (rc != SQLITE_DONE) {
         report(readFailureReported, "read", rc);
     }
@@ -366,15 +598,15 @@ bool KeyValueStore::Impl::lookup(const std::string& key, Read read) {
     return found;
 }
 
-KeyValueStore::KeyValueStore(const std::string& path) : impl_(std::make_unique<Impl>()) {
+KeyValueStore::KeyValueStore(const std::string& path, Options options) : impl_(std::make_unique<Impl>()) {
     impl_->path = path;
+    impl_->options = options;
     impl_->open();
     if (!impl_->message.empty()) std::fprintf(stderr, "%s\n", impl_->message.c_str());
 }
 
 KeyValueStore::~KeyValueStore() {
-    // The checkpointer's last passive checkpoint runs before the game's connection closes.
-    impl_->checkpointer.reset();
+    if (impl_->conn.upsert && !impl_->unsaved.empty()) impl_->commitUnsaved(true);
 }
 
 std::string KeyValueStore::defaultPath() {
@@ -393,80 +625,83 @@ std::string KeyValueStore::defaultPath() {
 }
 
 bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {
-    bool value = defaultValue;
-    impl_->lookup(key, [&](sqlite3_stmt* s) {
-        switch (sqlite3_column_type(s, 0)) {
-            case SQLITE_INTEGER:
-                value = sqlite3_column_int64(s, 0) != 0;
-                return true;
-            case SQLITE_FLOAT:
-                value = sqlite3_column_double(s, 0) != 0.0;
-                return true;
-            default:
-                return false;
-        }
-    });
-    return value;
+    const std::optional<Value> v = impl_->lookup(key);
+    if (!v) return defaultValue;
+    if (auto* i = std::get_if<sqlite3_int64>(&*v)) return *i != 0;
+    if (auto* d = std::get_if<double>(&*v)) return *d != 0.0;
+    return defaultValue;
 }
 
 int KeyValueStore::getInt(const std::string& key, int defaultValue) const {
-    int value = defaultValue;
-    impl_->lookup(key, [&](sqlite3_stmt* s) {
-        switch (sqlite3_column_type(s, 0)) {
-            case SQLITE_INTEGER: {
-                const sqlite3_int64 v = sqlite3_column_int64(s, 0);
-                value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
-                return true;
-            }
-            case SQLITE_FLOAT: {
-                const double d = sqlite3_column_double(s, 0);
-                value = d >= static_cast<double>(INT_MAX)   ? INT_MAX
-                        : d <= static_cast<double>(INT_MIN) ? INT_MIN
-                                                            : static_cast<int>(d);
-                return true;
-            }
-            default:
-                return false;
-        }
-    });
-    return value;
+    const std::optional<Value> v = impl_->lookup(key);
+    if (!v) return defaultValue;
+    if (auto* i = std::get_if<sqlite3_int64>(&*v))
+        return *i > INT_MAX ? INT_MAX : *i < INT_MIN ? INT_MIN : static_cast<int>(*i);
+    if (auto* d = std::get_if<double>(&*v)) {
+        if (std::isnan(*d)) return defaultValue;
+        return *d >= static_cast<double>(INT_MAX)   ? INT_MAX
+               : *d <= static_cast<double>(INT_MIN) ? INT_MIN
+                                                    : static_cast<int>(*d);
+    }
+    return defaultValue;
 }
 
 float KeyValueStore::getFloat(const std::string& key, float defaultValue) const {
-    float value = defaultValue;
-    impl_->lookup(key, [&](sqlite3_stmt* s) {
-        switch (sqlite3_column_type(s, 0)) {
-            case SQLITE_INTEGER:
-                value = static_cast<float>(sqlite3_column_int64(s, 0));
-                return true;
-            case SQLITE_FLOAT:
-                value = static_cast<float>(sqlite3_column_double(s, 0));
-                return true;
-            default:
-                return false;
-        }
-    });
-    return value;
+    const std::optional<Value> v = impl_->lookup(key);
+    if (!v) return defaultValue;
+    if (auto* i = std::get_if<sqlite3_int64>(&*v)) return static_cast<float>(*i);
+    if (auto* d = std::get_if<double>(&*v)) return std::isnan(*d) ? defaultValue : static_cast<float>(*d);
+    return defaultValue;
 }
 
 void KeyValueStore::setBool(const std::string& key, bool value) {
-    impl_->write(key, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 2, value ? 1 : 0); });
+    impl_->write(key, sqlite3_int64{value ? 1 : 0});
 }
 
-void KeyValueStore::setInt(const std::string& key, int value) {
-    impl_->write(key, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 2, value); });
-}
+void KeyValueStore::setInt(const std::string& key, int value) { impl_->write(key, sqlite3_int64{value}); }
 
 void KeyValueStore::setFloat(const std::string& key, float value) {
-    impl_->write(key, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 2, static_cast<double>(value)); });
+    // The file cannot hold a NaN as a number; kept in memory it must read the same way.
+    if (std::isnan(value)) return impl_->write(key, std::monostate{});
+    impl_->write(key, static_cast<double>(value));
 }
 
 void KeyValueStore::flush() {
     if (impl_->checkpointer) impl_->checkpointer->request();
 }
 
+KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) { ++store_.impl_->batchDepth; }
+KeyValueStore::Batch::~Batch() { store_.impl_->endBatch(); }
+
 const std::string& KeyValueStore::path() const { return impl_->path; }
 const std::string& KeyValueStore::recoveryMessage() const { return impl_->message; }
-bool KeyValueStore::persistent() const { return impl_->persistent; }
+KeyValueStore::State KeyValueStore::state() const { return impl_->state; }
+bool KeyValueStore::persistent() const {
+    return impl_->state == State::Saving || impl_->state == State::MovedAside;
+}
+
+KeyValueStore::Problem KeyValueStore::problem() const {
+    if (impl_->writeFailing) return Problem::WriteFailed;
+    switch (impl_->state) {
+        case State::Saving:
+            return Problem::None;
+        case State::MovedAside:
+            return Problem::MovedAside;
+        case State::ReadOnly:
+            return Problem::ReadOnly;
+        default:
+            return Problem::InMemory;
+    }
+}
+
+KeyValueStore::Problem KeyValueStore::takeUnannouncedProblem() {
+    const Problem p = problem();
+    const unsigned bit = 1u << static_cast<unsigned>(p);
+    if (p == Problem::None || (impl_->announced & bit)) return Problem::None;
+    impl_->announced |= bit;
+    return p;
+}
+
+void KeyValueStore::setAfterWriteHook(std::function<void()> hook) { impl_->afterWrite = std::move(hook); }
 
 }  // namespace engine

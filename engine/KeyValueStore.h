@@ -5,15 +5,23 @@
 // range) and as a bool (0.0 is false). A key never written, or holding something that is not a
 // number, reads as the default passed in.
 //
-// Durability: every set is committed before it returns, so a process killed right after a set
-// keeps the value. The committing call never runs a checkpoint itself (that would stall a frame
-// for milliseconds about once per thousand sets); a background thread on its own connection
-// checkpoints passively every second or so, and once more when the store is destroyed.
+// Durability: every set outside a Batch is committed before it returns, so a process killed right
+// after a set keeps the value. The sets of a Batch are committed together when the outermost Batch
+// ends, with a full sync, so that neither a kill nor a power cut can leave half of them. The
+// committing call never runs a checkpoint itself (that would stall a frame for milliseconds about
+// once per thousand sets); a background thread on its own connection folds the log back into the
+// main file every few dozen commits or every second, so the -wal file stays a few hundred KB
+// however long the store is open, and once more when the store is destroyed.
+//
+// When saving fails (the disk is full, the file was taken away) the values are kept in memory: they
+// read back for the rest of the session and every later commit tries to write them again.
+// problem() then reports WriteFailed until a commit succeeds.
 //
 // Threads: one KeyValueStore is used from one thread at a time. Several stores (in this process
 // or others) may have the same file open; each sees the others' committed values.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,14 +29,41 @@ namespace engine {
 
 class KeyValueStore {
 public:
+    struct Options {
+        // False: a file that is not a readable store is renamed aside and a fresh store started.
+        // True (a path the user named): such a file is refused and left as it is; state() is then
+        // Refused and the store keeps its values in memory.
+        bool refuseDamaged = false;
+        // Takes a lock on the store (the file "<path>.lock") for the store's lifetime; when another
+        // process already holds it the file is not touched, state() is InUse and the store keeps
+        // its values in memory.
+        bool exclusive = false;
+    };
+
+    // How the store is saving.
+    enum class State {
+        Saving,      // in the file at path()
+        MovedAside,  // in a fresh file at path(); the damaged one was renamed (see recoveryMessage())
+        ReadOnly,    // the file's values are shown, changes last for this session only
+        InMemory,    // no file could be used: values last for this session only
+        Refused,     // (refuseDamaged) the file is not a store and was left untouched; in memory
+        InUse,       // (exclusive) another process holds the store's lock; in memory
+    };
+    // What the player may need to be told. WriteFailed wins over the opening state while saves
+    // are failing.
+    enum class Problem { None, MovedAside, ReadOnly, InMemory, WriteFailed };
+
     // Opens the store at `path`, creating missing folders and the file. A file that is not a
-    // readable store is renamed aside (never deleted) to "<path>.damaged-<unix time>[-n]", with its
-    // -wal and -shm companions, and a fresh store is created in its place; recoveryMessage() then
-    // says where the old file went, and the same message is printed once on stderr. If no store
-    // can be made at `path` (unwritable folder, a directory in the way), the store keeps its
-    // values in memory for this session only, and recoveryMessage() says so.
-    explicit KeyValueStore(const std::string& path);
-    // Stops the checkpoint thread, checkpoints once more and closes the file.
+    // readable store (not a database, damaged pages, a table of another shape) is renamed aside
+    // (never deleted) to "<path>.damaged-<unix time>[-n]", with its -wal and -shm companions, and
+    // a fresh store is created in its place. A store that can be read but not written opens
+    // read-only. If no store can be made at `path` (unwritable folder, a directory in the way), the
+    // store keeps its values in memory for this session only. recoveryMessage() says what happened, and
+    // the same message is printed once on stderr.
+    explicit KeyValueStore(const std::string& path) : KeyValueStore(path, Options{}) {}
+    KeyValueStore(const std::string& path, Options options);
+    // Commits what a failed save left in memory (if it can), stops the checkpoint thread,
+    // checkpoints once more and closes the file.
     ~KeyValueStore();
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
@@ -41,8 +76,8 @@ public:
     int getInt(const std::string& key, int defaultValue = 0) const;
     float getFloat(const std::string& key, float defaultValue = 0.0f) const;
 
-    // Committed when the call returns. A NaN float cannot be stored as a number: the key then
-    // reads as the default. A failed write (disk full, file taken away) is reported once on stderr.
+    // Committed when the call returns, unless a Batch is open. A NaN float cannot be stored as a
+    // number: the key then reads as the default. A failed write is reported once on stderr.
     void setBool(const std::string& key, bool value);
     void setInt(const std::string& key, int value);
     void setFloat(const std::string& key, float value);
@@ -51,12 +86,36 @@ public:
     // main file soon. Returns at once.
     void flush();
 
+    // Groups sets into one transaction. While a Batch is alive this store's gets see its sets, and
+    // nothing of them reaches the file or other connections; when the outermost Batch of the store
+    // ends they are committed together with a full sync. Batches nest; they must end in the
+    // reverse order of their creation.
+    class Batch {
+    public:
+        explicit Batch(KeyValueStore& store);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        KeyValueStore& store_;
+    };
+
     // The path given to the constructor.
     const std::string& path() const;
+    State state() const;
+    // False unless values reach the file (Saving or MovedAside).
+    bool persistent() const;
+    Problem problem() const;
+    // Returns the current problem the first time it is asked for it (None afterwards, until a
+    // different problem arises), so that each is shown to the player once.
+    Problem takeUnannouncedProblem();
     // Empty when the file opened cleanly; otherwise what happened to the old file or to saving.
     const std::string& recoveryMessage() const;
-    // False when the store fell back to memory (see the constructor).
-    bool persistent() const;
+
+    // For tests that stop the process at each step of an operation: called after every set and
+    // every commit returns. Empty by default.
+    void setAfterWriteHook(std::function<void()> hook);
 
 private:
     struct Impl;
