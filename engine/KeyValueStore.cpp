@@ -141,7 +141,8 @@ Value columnValue(sqlite3_stmt* s, int column) {
 std::optional<OpenError> checkSchema(sqlite3* db) {
     auto foreign = queryText(db, kForeignObjects);
     if (auto* e = std::get_if<OpenError>(&foreign)) return *e;
-    if (std::get<std::string>(foreign) != "0") return OpenError{true, "the file holds another program's data"};
+    if (std::get<std::string>(foreign) != "0")
+        return OpenError{true, "the file holds another program's data"};
     auto shape = queryText(db, kTableShape);
     if (auto* e = std::get_if<OpenError>(&shape)) return *e;
     if (const auto& columns = std::get<std::string>(shape); !columns.empty() && columns != "key,value")
@@ -368,6 +369,7 @@ struct KeyValueStore::Impl {
     // The sets of the open Batch, committed when it ends.
     std::map<std::string, Value, std::less<>> batched;
     int batchDepth = 0;
+    bool batchFullSync = false;
     bool writeFailing = false;
     bool readFailureReported = false;
     bool writeFailureReported = false;
@@ -574,7 +576,8 @@ void KeyValueStore::Impl::endBatch() {
     if (--batchDepth > 0) return;
     for (auto& [key, value] : batched) unsaved[key] = value;
     batched.clear();
-    if (conn.upsert && !unsaved.empty()) commitUnsaved(true);
+    if (conn.upsert && !unsaved.empty()) commitUnsaved(batchFullSync);
+    batchFullSync = false;
     hook();
 }
 
@@ -670,7 +673,10 @@ void KeyValueStore::flush() {
     if (impl_->checkpointer) impl_->checkpointer->request();
 }
 
-KeyValueStore::Batch::Batch(KeyValueStore& store) : store_(store) { ++store_.impl_->batchDepth; }
+KeyValueStore::Batch::Batch(KeyValueStore& store, Sync sync) : store_(store) {
+    ++store_.impl_->batchDepth;
+    store_.impl_->batchFullSync = store_.impl_->batchFullSync || sync == Sync::Full;
+}
 KeyValueStore::Batch::~Batch() { store_.impl_->endBatch(); }
 
 const std::string& KeyValueStore::path() const { return impl_->path; }

@@ -86,13 +86,17 @@ public:
     // main file soon. Returns at once.
     void flush();
 
+    // How hard a Batch's commit makes sure of the disk: Full survives a power cut (one fsync,
+    // about 0.1 ms on an SSD); Normal survives the process being killed, as single sets do.
+    enum class Sync { Full, Normal };
+
     // Groups sets into one transaction. While a Batch is alive this store's gets see its sets, and
     // nothing of them reaches the file or other connections; when the outermost Batch of the store
-    // ends they are committed together with a full sync. Batches nest; they must end in the
-    // reverse order of their creation.
+    // ends they are committed together (with a full sync if any of the nested Batches asked for
+    // one). Batches nest; they must end in the reverse order of their creation.
     class Batch {
     public:
-        explicit Batch(KeyValueStore& store);
+        explicit Batch(KeyValueStore& store, Sync sync = Sync::Full);
         ~Batch();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;

@@ -1,5 +1,7 @@
 #include "game/Tool.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "engine/Actions.h"
@@ -43,6 +45,13 @@ Tool::Tool(engine::Director& d)
     : visibleSize(d.getVisibleSize()), visibleOrigin(d.getVisibleOrigin()), store(d.store()), director(d) {}
 
 float Tool::scaleRate() const { return store.getFloat("SCALE RATE"); }
+
+int Tool::storedCount(const char* key) const { return std::max(0, store.getInt(key, 0)); }
+
+int Tool::addCounts(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    return static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX));
+}
 
 std::unique_ptr<engine::Sprite> Tool::scaledSprite(const std::string& path) const {
     auto sprite = engine::Sprite::create(director, path);

@@ -26,6 +26,11 @@ public:
 
     // "SCALE RATE", read afresh at every call.
     float scaleRate() const;
+    // A stored count of coins or points: never below 0, whatever the file holds (a value above
+    // the int range already reads as the int maximum).
+    int storedCount(const char* key) const;
+    // a + b for counts of 0 or more, held at the int maximum instead of wrapping round.
+    static int addCounts(int a, int b);
     // The visible area's centre.
     engine::Point2 visibleCenter() const {
         return visibleOrigin + engine::Point2{visibleSize.width / 2, visibleSize.height / 2};

@@ -32,7 +32,7 @@ bool GameOverScene::init(std::unique_ptr<engine::RenderTexture> snapshot) {
         screenShot_gos = addChild(std::move(snapshot), 0);
     }
     const float showSeconds =
-        gui.gameOverSequence(tool.store.getInt("CURRENT COINS"), tool.store.getInt("CURRENT SCORE"));
+        gui.gameOverSequence(tool.storedCount("CURRENT COINS"), tool.storedCount("CURRENT SCORE"));
     scheduleOnce(&GameOverScene::goToMainMenuScene, showSeconds);
     scheduleOnce(&GameOverScene::set_isAvailableToLeave, showSeconds / 2);
     touching();
@@ -88,16 +88,21 @@ void GameOverScene::goToMainMenuScene(float) {
     if (hasLeft) return;
     hasLeft = true;
     engine::KeyValueStore& store = tool.store;
-    store.setInt("TOTAL COINS", store.getInt("TOTAL COINS") + store.getInt("CURRENT COINS"));
-    store.flush();
-    const int score = store.getInt("CURRENT SCORE");
-    if (store.getInt("TOTAL SCORE") < score) {
-        store.setInt("TOTAL SCORE", score);
+    {
+        // The run is banked whole or not at all, and once shown it survives a power cut.
+        engine::KeyValueStore::Batch banking(store);
+        store.setInt("TOTAL COINS",
+                     Tool::addCounts(tool.storedCount("TOTAL COINS"), tool.storedCount("CURRENT COINS")));
         store.flush();
-    }
-    if (score > kScoreToRetireLessons && store.getBool("IS TUTORIAL NEEDED 2", true)) {
-        store.setInt("IS TUTORIAL NEEDED 2", 0);
-        store.flush();
+        const int score = tool.storedCount("CURRENT SCORE");
+        if (tool.storedCount("TOTAL SCORE") < score) {
+            store.setInt("TOTAL SCORE", score);
+            store.flush();
+        }
+        if (score > kScoreToRetireLessons && store.getBool("IS TUTORIAL NEEDED 2", true)) {
+            store.setInt("IS TUTORIAL NEEDED 2", 0);
+            store.flush();
+        }
     }
     if (screenShot_gos) screenShot_gos->runAction(engine::actions::removeSelf());
     // The run under this scene is over: it goes with the stack rather than waiting under the new one.

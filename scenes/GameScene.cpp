@@ -24,10 +24,13 @@ GameScene::GameScene(engine::Director& director)
 bool GameScene::init() {
     if (!initWithColor({225, 180, 90, 255}, {85, 75, 130, 255}, {0, -1})) return false;
     engine::KeyValueStore& store = tool.store;
-    store.setInt("CURRENT COINS", 0);
-    store.flush();
-    store.setInt("CURRENT SCORE", 0);
-    store.flush();
+    {
+        engine::KeyValueStore::Batch newRun(store, engine::KeyValueStore::Sync::Normal);
+        store.setInt("CURRENT COINS", 0);
+        store.flush();
+        store.setInt("CURRENT SCORE", 0);
+        store.flush();
+    }
     helicopter.init(this, seed, tool);
     obstacles.init(this, seed, tool, helicopter);
     gui.init(this, tool, &helicopter, true);

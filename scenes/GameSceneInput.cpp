@@ -68,9 +68,11 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
     } else if (name == "buy") {
         gui.showNoticeBoard(true, "payment");
     } else if (name == "payment buy") {
-        int left = store.getInt("TOTAL COINS") - gui.getHeliPrice();
+        int left = tool.storedCount("TOTAL COINS") - gui.getHeliPrice();
         if (left >= 0) {
             gui_noticeBoardChange("payment", "heli purchased", 0.1f);
+            // The coins and the helicopter go together, and survive a power cut once shown.
+            engine::KeyValueStore::Batch purchase(store);
             store.setInt("TOTAL COINS", left);
             store.flush();
             gui.set_heli_isPurchased();

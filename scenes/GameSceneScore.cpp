@@ -7,11 +7,11 @@
 
 namespace {
 
-// Adds `n` to the stored integer `key` and returns the value it had.
-int addToStored(engine::KeyValueStore& store, const char* key, int n) {
-    const int old = store.getInt(key, 0);
-    store.setInt(key, old + n);
-    store.flush();
+// Adds `n` to the stored count `key` and returns the value it had.
+int addToStored(Tool& tool, const char* key, int n) {
+    const int old = tool.storedCount(key);
+    tool.store.setInt(key, Tool::addCounts(old, n));
+    tool.store.flush();
     return old;
 }
 
@@ -34,13 +34,15 @@ void showCounter(GUI& gui, const Tool& tool, int board, int old, int value, floa
 }  // namespace
 
 void GameScene::scoreAddition(int points) {
-    const int old = addToStored(tool.store, "CURRENT SCORE", points);
-    showCounter(gui, tool, 1, old, old + points, 1.75f);
+    const int old = addToStored(tool, "CURRENT SCORE", points);
+    showCounter(gui, tool, 1, old, Tool::addCounts(old, points), 1.75f);
 }
 
 void GameScene::coinCollect(engine::Point2 position) {
-    const int old = addToStored(tool.store, "CURRENT COINS", 1);
+    // The coin and its points belong together.
+    engine::KeyValueStore::Batch together(tool.store, engine::KeyValueStore::Sync::Normal);
+    const int old = addToStored(tool, "CURRENT COINS", 1);
     gui.coinCollectAnimation(position);
-    showCounter(gui, tool, 0, old, old + 1, 0.5f);
+    showCounter(gui, tool, 0, old, Tool::addCounts(old, 1), 0.5f);
     scoreAddition(20);
 }

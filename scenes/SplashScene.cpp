@@ -37,10 +37,13 @@ bool SplashScene::init() {
     if (!initWithColor({255, 255, 255, 255})) return false;
     for (const char* sound : kSounds) director_.audio().preload(sound);
     // Music and sound are on at every launch, whatever the last session left.
-    store.setInt("MUSIC ON", 1);
-    store.flush();
-    store.setInt("SOUND ON", 1);
-    store.flush();
+    {
+        engine::KeyValueStore::Batch settings(store);
+        store.setInt("MUSIC ON", 1);
+        store.flush();
+        store.setInt("SOUND ON", 1);
+        store.flush();
+    }
     auto logo = engine::Sprite::create(director_, "BACKGROUND/developer_logo.png");
     logo->setContentSize(logo->getContentSize() * store.getFloat("SCALE RATE"));
     logo->setPosition(visibleOrigin.x + visibleSize.width / 2, visibleOrigin.y + visibleSize.height / 2);

@@ -47,7 +47,7 @@ void GUI::init(engine::Node* sceneLayer, Tool& sceneTool, Helicopter* helicopter
 
     if (isGameScene) {
         engine::KeyValueStore& store = tool->store;
-        const int totalScore = store.getInt("TOTAL SCORE");
+        const int totalScore = tool->storedCount("TOTAL SCORE");
         for (int k = 0; k < kHelis; ++k) {
             HeliSlot& h = helis[k];
             h.price = kHeliRows[k].price;

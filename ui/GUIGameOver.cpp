@@ -79,7 +79,7 @@ float GUI::gameOverSequence(int coins, int score) {
     gameOverCoin = layer->addChild(std::move(coin), kResultsZ);
     placeGameOverCoin();
 
-    const int hs = tool->store.getInt("TOTAL SCORE");
+    const int hs = tool->storedCount("TOTAL SCORE");
     const auto coinTexts = countUpTexts(coins);
     const auto hsTexts = countUpTexts(hs);
     const auto scoreTexts = countUpTexts(score);

@@ -49,7 +49,6 @@ void GUI::buildMainMenu() {
     const engine::Size2 vs = visibleSize();
     const engine::Point2 o = visibleOrigin();
     const float fs = v() * 2 / 3;
-    engine::KeyValueStore& store = tool->store;
 
     // Boards 0 and 1 take whatever boardStrings holds: empty on a fresh GUI.
     generateBoard(boardStrings, 0, 3,
@@ -58,7 +57,7 @@ void GUI::buildMainMenu() {
     generateBoard(boardStrings, 1, 3, visibleCenter(), {8 * u(), 4 * v()}, false, fs, 191, kWhite, kWhite);
 
     const float topRowY = o.y + vs.height - v() / 3 - v() / 2;
-    const std::string coins = std::to_string(store.getInt("TOTAL COINS"));
+    const std::string coins = std::to_string(tool->storedCount("TOTAL COINS"));
     setBoardContentString(coins, kCoinIcon);
     engine::Size2 size = getBoardSize(coins);
     generateBoard(boardStrings, 3, 4, {o.x + vs.width - size.width / 2 - u() / 2, topRowY}, size, false, fs,
@@ -69,7 +68,7 @@ void GUI::buildMainMenu() {
     generateBoard(boardStrings, 11, 4, {o.x + size.width / 4 + u() / 2, topRowY}, size / 2, false, v() / 3,
                   127, kSkyBlue, kWhite);
 
-    setBoardContentString(std::to_string(store.getInt("TOTAL SCORE")), "");
+    setBoardContentString(std::to_string(tool->storedCount("TOTAL SCORE")), "");
     size = getBoardSize(boardStrings[0]);
     generateBoard(boardStrings, 12, 4,
                   {o.x + size.width / 2 + u() / 2, o.y + vs.height - 7 * v() / 6 - v() / 2}, size, false, fs,

@@ -140,7 +140,7 @@ void GUI::set_heli_isPurchased() {
     store.flush();
     helis[k].isPurchased = 1;
 
-    const std::string coins = std::to_string(store.getInt("TOTAL COINS"));
+    const std::string coins = std::to_string(tool->storedCount("TOTAL COINS"));
     const engine::Size2 t = getBoardSize(coins);
     const engine::Point2 corner = visibleOrigin() + engine::Point2{visibleSize().width, visibleSize().height};
     setBoardString(3, coins, textUnit(),

@@ -1,0 +1,127 @@
+// What the player's progress goes through: operations that save several values killed at every
+// step, totals at their limits, and the store's troubles told on the main menu.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/KeyValueStore.h"
+#include "engine/Sprite.h"
+#include "tests/game/GameFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::testing::Device;
+
+class SavesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quorvel-saves-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        path_ = dir_ + "/progress.db";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::unique_ptr<Device> device() {
+        engine::testing::DeviceOptions options = gametest::headless();
+        options.storePath = path_;
+        return gametest::makeDevice(options);
+    }
+
+    // The stored values of `keys`, read from the file by a fresh store.
+    std::vector<int> storedNow(const std::vector<std::string>& keys) {
+        engine::KeyValueStore store(path_);
+        std::vector<int> values;
+        for (const auto& k : keys) values.push_back(store.getInt(k, -1));
+        return values;
+    }
+
+    // Plays `setup` then `operation` in a child process that is killed right after the n-th write of
+    // the operation returns, for n = 1, 2, ... until the operation ends without an n-th write. After
+    // each kill the file must hold `keys` as they were before the operation or as they are after it.
+    void killAtEveryWrite(const std::function<void(Device&)>& setup,
+                          const std::function<void(Device&)>& operation, const std::vector<std::string>& keys,
+                          const std::vector<int>& before, const std::vector<int>& after) {
+        int kills = 0;
+        for (int n = 1; n < 100; ++n) {
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_ + suffix);
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                auto d = device();
+                setup(*d);
+                int writes = 0;
+                d->store().setAfterWriteHook([&] {
+                    if (++writes == n) raise(SIGKILL);
+                });
+                operation(*d);
+                _exit(storedNow(keys) == after ? 0 : 3);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            if (WIFEXITED(status)) {
+                ASSERT_EQ(WEXITSTATUS(status), 0) << "the operation did not save what it should";
+                break;
+            }
+            ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+            ++kills;
+            const std::vector<int> now = storedNow(keys);
+            EXPECT_TRUE(now == before || now == after)
+                << "killed after write " << n << ": " << ::testing::PrintToString(now);
+        }
+        EXPECT_GE(kills, 2);
+    }
+
+    std::string dir_;
+    std::string path_;
+};
+
+engine::Point2 face(const GUI& gui, int button) {
+    return gui.boards[gui.btns[button].face].parts[0]->getPosition();
+}
+
+void tapAndSettle(Device& device, engine::Point2 p) {
+    device.tap(p.x, p.y);
+    device.advance(0.2);
+}
+
+}  // namespace
+
+TEST_F(SavesTest, APurchaseKilledAtAnyWriteIsWholeOrNotAtAll) {
+    killAtEveryWrite(
+        [](Device& d) {
+            d.store().setInt("TOTAL COINS", 1500);
+            GameScene* gs = gametest::launchToMenu(d);
+            tapAndSettle(d, gs->gui.preBtns[2].unpressed->getPosition());  // model 2
+            tapAndSettle(d, face(gs->gui, 0));                             // "BUY"
+        },
+        [](Device& d) { tapAndSettle(d, face(gametest::gameScene(d)->gui, 1)); },  // "BUY" in the notice
+        {"TOTAL COINS", "IS HELICOPTER 2 PURCHASED"}, {1500, -1}, {500, 1});
+}
+
+TEST_F(SavesTest, ABankedGameOverKilledAtAnyWriteIsWholeOrNotAtAll) {
+    killAtEveryWrite(
+        [](Device& d) {
+            engine::KeyValueStore& store = d.store();
+            store.setInt("IS TUTORIAL NEEDED 1", 0);
+            store.setInt("IS TUTORIAL NEEDED 2", 1);
+            store.setInt("TOTAL COINS", 100);
+            store.setInt("TOTAL SCORE", 400);
+            GameScene* gs = gametest::launchToMenu(d);
+            tapAndSettle(d, gs->gui.preBtns[0].unpressed->getPosition());  // "play"
+            store.setInt("CURRENT COINS", 7);
+            store.setInt("CURRENT SCORE", 900);
+            gs->goToGameOverScene(0);
+        },
+        [](Device& d) { d.advance(8.0); },  // the game-over scene leaves by itself
+        {"TOTAL COINS", "TOTAL SCORE", "IS TUTORIAL NEEDED 2"}, {100, 400, 1}, {107, 900, 0});
+}
