@@ -40,11 +40,11 @@ constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
 // A burst of sets wakes the checkpointer early so the log stays short: each commit of one value
 // adds one page (about 4 KB) to the log.
 constexpr unsigned kCommitsPerCheckpoint = 32;
-// The log starts again from its beginning only when a checkpoint has copied all of it while no
-// commit was under way. Sets in a tight loop leave no such gap, so past this many frames the
-// checkpointer finishes with a checkpoint that holds new commits back for the moment it takes to
-// copy the last few frames.
-constexpr int kLogFramesBeforeRestart = 64;
+// The most frames the log may hold before a commit waits for the checkpointer (see
+// Checkpointer::committed): with the game's page size, about 400 KB.
+constexpr int kLogFramesBound = 96;
+// How long a commit waits for it at most: a stuck disk must not freeze the game.
+constexpr auto kCatchUpTimeout = std::chrono::milliseconds(100);
 // The log is truncated back to this size when it restarts.
 constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 131072";
 // Used only when the checkpoint thread has no connection of its own: then the log must not grow
@@ -302,8 +302,14 @@ public:
         sqlite3_close(db_);
     }
 
-    // Called on the game's thread after every commit; cheap unless it wakes the thread.
-    void committed() {
+    // Called on the game's thread after every commit with the number of frames in the log; cheap
+    // unless it wakes the thread. The log starts again from its beginning only at a commit that
+    // finds all of it copied, which a checkpoint achieves only in a pause between commits. Sets
+    // in a tight loop leave no pause, so past a bound the committing call waits for one round of
+    // the checkpointer: the one case where a set takes about a millisecond, and the game's few
+    // sets a second never reach it.
+    void committed(int logFrames) {
+        if (logFrames >= kLogFramesBound) return catchUp();
         if (pending_.fetch_add(1, std::memory_order_relaxed) + 1 == kCommitsPerCheckpoint) request();
     }
 
@@ -318,6 +324,15 @@ public:
 private:
     explicit Checkpointer(sqlite3* db) : db_(db), thread_([this] { run(); }) {}
 
+    void catchUp() {
+        std::unique_lock lock(mutex_);
+        // A round already under way may have started its copy before the last commit.
+        const unsigned wanted = rounds_ + (copying_ ? 2 : 1);
+        requested_ = true;
+        wake_.notify_one();
+        done_.wait_for(lock, kCatchUpTimeout, [&] { return rounds_ >= wanted || stopping_; });
+    }
+
     void run() {
         std::unique_lock lock(mutex_);
         while (!stopping_) {
@@ -325,26 +340,26 @@ private:
             if (stopping_) break;
             const bool asked = std::exchange(requested_, false);
             if (pending_.exchange(0, std::memory_order_relaxed) == 0 && !asked) continue;
+            copying_ = true;
             lock.unlock();
             checkpoint();
             lock.lock();
+            copying_ = false;
+            ++rounds_;
+            done_.notify_all();
         }
     }
 
-    void checkpoint() {
-        int logFrames = 0, copied = 0;
-        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied);
-        // The passive pass has copied nearly everything; what is left is the few frames committed
-        // while it ran, so holding commits back until they are copied too takes very little.
-        if (logFrames > kLogFramesBeforeRestart)
-            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_RESTART, nullptr, nullptr);
-    }
+    void checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
 
     sqlite3* db_;
     std::mutex mutex_;
     std::condition_variable wake_;
+    std::condition_variable done_;
     bool stopping_ = false;
     bool requested_ = false;
+    bool copying_ = false;
+    unsigned rounds_ = 0;
     std::atomic<unsigned> pending_{0};
     std::thread thread_;  // last: starts once everything above is ready
 };
@@ -361,6 +376,7 @@ struct KeyValueStore::Impl {
     sqlite3_stmt* syncFull = nullptr;
     sqlite3_stmt* syncNormal = nullptr;
     std::unique_ptr<Checkpointer> checkpointer;
+    int logFrames = 0;  // in the log after the last commit, as SQLite reports it
     int lockFd = -1;
 
     // Values set this session that the file does not hold: everything when the store is not
@@ -462,7 +478,17 @@ void KeyValueStore::Impl::open() {
     }
     prepareTransactions();
     checkpointer = Checkpointer::start(path);
-    if (!checkpointer) sqlite3_wal_autocheckpoint(conn.db, kFallbackAutoCheckpointPages);
+    if (checkpointer) {
+        sqlite3_wal_hook(
+            conn.db,
+            [](void* self, sqlite3*, const char*, int logFrames) {
+                static_cast<Impl*>(self)->logFrames = logFrames;
+                return SQLITE_OK;
+            },
+            this);
+    } else {
+        sqlite3_wal_autocheckpoint(conn.db, kFallbackAutoCheckpointPages);
+    }
 }
 
 void KeyValueStore::Impl::openFallback(const std::string& start, const std::string& reason) {
@@ -547,7 +573,7 @@ bool KeyValueStore::Impl::commitUnsaved(bool fullSync) {
     }
     unsaved.clear();
     writeFailing = false;
-    if (checkpointer) checkpointer->committed();
+    if (checkpointer) checkpointer->committed(logFrames);
     return true;
 }
 
@@ -560,7 +586,7 @@ void KeyValueStore::Impl::write(const std::string& key, Value value) {
         // The common case: one value, committed on its own.
         if (upsert(key, value)) {
             writeFailing = false;
-            if (checkpointer) checkpointer->committed();
+            if (checkpointer) checkpointer->committed(logFrames);
         } else {
             unsaved[key] = value;
             writeFailing = true;

@@ -1,19 +1,26 @@
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include "engine/KeyValueStore.h"
 
@@ -56,6 +63,27 @@ protected:
         }
         std::sort(found.begin(), found.end());
         return found;
+    }
+
+    // Every file in the folder (not its subfolders) and its bytes.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.is_regular_file()) files[e.path().filename().string()] = readBytes(e.path().string());
+        return files;
+    }
+
+    // Runs `check` in a child process that cannot write files it may only read (as an ordinary
+    // user, even when the tests run as root); returns its exit status.
+    static int asOrdinaryUser(const std::function<int()>& check) {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+            _exit(check());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
     }
 
     std::string dir_;
@@ -345,3 +373,273 @@ TEST_F(StoreDefaultPathTest, FollowsTheXdgBaseDirectories) {
 }
 
 }  // namespace
+
+TEST_F(StoreTest, BatchedSetsAreCommittedTogetherWhenTheBatchEnds) {
+    KeyValueStore writer(path_);
+    KeyValueStore reader(path_);
+    writer.setInt("coins", 1500);
+    {
+        KeyValueStore::Batch purchase(writer);
+        writer.setInt("coins", 500);
+        {
+            KeyValueStore::Batch inner(writer, KeyValueStore::Sync::Normal);
+            writer.setInt("heli 2", 1);
+        }
+        EXPECT_EQ(reader.getInt("heli 2", -1), -1) << "an inner batch commits nothing";
+        writer.setFloat("nan", std::nanf(""));
+        // The batch's own store sees its sets at once; nobody else does.
+        EXPECT_EQ(writer.getInt("coins"), 500);
+        EXPECT_EQ(writer.getInt("heli 2"), 1);
+        EXPECT_EQ(writer.getFloat("nan", 2.0f), 2.0f);
+        EXPECT_EQ(reader.getInt("coins"), 1500);
+        EXPECT_EQ(reader.getInt("heli 2", -1), -1);
+    }
+    EXPECT_EQ(reader.getInt("coins"), 500);
+    EXPECT_EQ(reader.getInt("heli 2"), 1);
+    EXPECT_EQ(reader.getFloat("nan", 3.0f), 3.0f);
+}
+
+TEST_F(StoreTest, TheLogIsFoldedBackWhileTheStoreIsOpen) {
+    constexpr int kSets = 10000;
+    constexpr std::uintmax_t kLogBound = 512 * 1024;
+    KeyValueStore store(path_);
+    std::uintmax_t largest = 0;
+    for (int i = 1; i <= kSets; ++i) {
+        store.setInt("key " + std::to_string(i % 50), i);
+        if (i % 10 == 0) largest = std::max(largest, fs::file_size(path_ + "-wal"));
+    }
+    EXPECT_LT(largest, kLogBound);
+    KeyValueStore reader(path_);
+    for (int k = 0; k < 50; ++k)
+        EXPECT_EQ(reader.getInt("key " + std::to_string(k)), kSets - 49 + (k + 49) % 50) << k;
+}
+
+TEST_F(StoreTest, WhenSavingFailsValuesAreKeptAndSavedAtTheNextCommit) {
+    KeyValueStore store(path_);
+    KeyValueStore other(path_);
+    store.setInt("coins", 100);
+    EXPECT_EQ(store.problem(), KeyValueStore::Problem::None);
+
+    // A full disk, as far as this process can tell: no file may grow past 1 KB.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    ::testing::internal::CaptureStderr();
+    for (int i = 1; i <= 30; ++i) store.setInt("score", i);
+    {
+        KeyValueStore::Batch banking(store);
+        store.setInt("coins", 107);
+        store.setInt("best", 900);
+    }
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(store.getInt("score"), 30);
+    EXPECT_EQ(store.getInt("coins"), 107);
+    EXPECT_EQ(store.getInt("best"), 900);
+    EXPECT_EQ(store.problem(), KeyValueStore::Problem::WriteFailed);
+    EXPECT_EQ(store.takeUnannouncedProblem(), KeyValueStore::Problem::WriteFailed);
+    EXPECT_EQ(store.takeUnannouncedProblem(), KeyValueStore::Problem::None);
+    EXPECT_EQ(occurrences(printed, "could not save to the saved progress"), 1) << printed;
+    EXPECT_EQ(other.getInt("coins"), 100) << "nothing half-written reaches the file";
+    EXPECT_EQ(other.getInt("best", -1), -1);
+
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    store.setInt("lessons", 0);  // the next commit takes everything with it
+    EXPECT_EQ(store.problem(), KeyValueStore::Problem::None);
+    for (auto [key, value] : {std::pair{"score", 30}, {"coins", 107}, {"best", 900}, {"lessons", 0}})
+        EXPECT_EQ(other.getInt(key, -1), value) << key;
+}
+
+// The troubles a saved-progress file meets in the wild. Each opens to a usable store, and nothing
+// the user had is deleted: a file that cannot be used is moved aside whole, or left as it is.
+TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
+    using State = KeyValueStore::State;
+    const auto writeStore = [&](const std::function<void(KeyValueStore&)>& fill) {
+        KeyValueStore store(path_);
+        fill(store);
+    };
+    const auto sql = [&](const std::string& statements) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, statements.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const auto withCoins = [&] { writeStore([](KeyValueStore& s) { s.setInt("coins", 1234); }); };
+    std::string noise(5000, '\0');
+    unsigned x = 99;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        State state;
+        int coins;        // what "coins" reads as afterwards (-1: the default)
+        bool keepsBytes;  // every file of the folder is still there, byte for byte (or moved aside)
+    };
+    const Case cases[] = {
+        {"zero length", [&] { writeBytes(path_, ""); }, State::Saving, -1, false},
+        {"random bytes", [&] { writeBytes(path_, noise); }, State::MovedAside, -1, true},
+        {"truncated",
+         [&] {
+             writeStore([](KeyValueStore& s) {
+                 for (int i = 0; i < 500; ++i) s.setInt("filler " + std::to_string(i), i);
+             });
+             std::string bytes = readBytes(path_);
+             writeBytes(path_, bytes.substr(0, bytes.size() / 2));
+         },
+         State::MovedAside, -1, true},
+        {"another program's database",
+         [&] {
+             sql("CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', "
+                 "'555');");
+         },
+         State::MovedAside, -1, true},
+        {"a table of another shape",
+         [&] { sql("CREATE TABLE kv (k INTEGER, v BLOB, extra); INSERT INTO kv VALUES (1, x'00', 2);"); },
+         State::MovedAside, -1, true},
+        {"values of the wrong types",
+         [&] {
+             withCoins();
+             sql("INSERT INTO kv VALUES ('best', 'lots'), ('heli', x'0102'), ('music', NULL)");
+         },
+         State::Saving, 1234, false},
+        {"absurd values",
+         [&] {
+             sql("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
+                 "INSERT INTO kv VALUES ('coins', 9e300), ('best', -5), ('big', 99999999999)");
+         },
+         State::Saving, INT_MAX, false},
+        {"a stray log beside an empty file",
+         [&] {
+             writeBytes(path_, "");
+             writeBytes(path_ + "-wal", noise);
+         },
+         State::MovedAside, -1, true},
+        {"a damaged log",
+         [&] {
+             withCoins();
+             sql("PRAGMA journal_mode = WAL");
+             writeBytes(path_ + "-wal", noise);
+         },
+         State::Saving, 1234, false},
+        {"a directory in the way",
+         [&] {
+             fs::create_directory(path_);
+             writeBytes(path_ + "/keep", "mine");
+         },
+         State::InMemory, -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        c.make();
+        const auto before = snapshot();
+        ::testing::internal::CaptureStderr();
+        {
+            KeyValueStore store(path_);
+            EXPECT_EQ(store.state(), c.state) << store.recoveryMessage();
+            EXPECT_EQ(store.state() == State::Saving, store.recoveryMessage().empty())
+                << store.recoveryMessage();
+            EXPECT_EQ(store.getInt("coins", -1), c.coins);
+            EXPECT_EQ(store.getInt("best", -1), c.coins == INT_MAX ? -5 : -1);
+            store.setInt("after", 7);
+            EXPECT_EQ(store.getInt("after"), 7);
+        }
+        ::testing::internal::GetCapturedStderr();
+        if (c.keepsBytes) {
+            std::vector<std::string> now;
+            for (const auto& [name, bytes] : snapshot()) now.push_back(bytes);
+            for (const auto& [name, bytes] : before)
+                EXPECT_NE(std::find(now.begin(), now.end(), bytes), now.end()) << name << " was lost";
+        }
+        if (c.state == State::MovedAside) {
+            EXPECT_EQ(KeyValueStore(path_).getInt("after"), 7) << "the fresh store keeps what was saved";
+        }
+        if (c.state == State::InMemory) {
+            EXPECT_EQ(readBytes(path_ + "/keep"), "mine");
+        }
+    }
+}
+
+TEST_F(StoreTest, AStoreThatCannotBeWrittenShowsItsValuesAndKeepsChangesForTheSession) {
+    {
+        KeyValueStore store(path_);
+        store.setInt("coins", 1234);
+        store.setFloat("volume", 0.5f);
+    }
+    for (const char* suffix : {"-wal", "-shm"}) ASSERT_FALSE(fs::exists(path_ + suffix));
+    const std::string bytes = readBytes(path_);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const fs::perms readable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    // A read-only file in a folder the user may write to, then a read-only folder as well.
+    for (fs::perms folder : {fs::perms::all, readable}) {
+        SCOPED_TRACE(folder == readable ? "read-only folder" : "read-only file");
+        fs::permissions(dir_, folder);
+        const int status = asOrdinaryUser([&] {
+            ::testing::internal::CaptureStderr();
+            KeyValueStore store(path_);
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            if (store.state() != KeyValueStore::State::ReadOnly) return 1;
+            if (store.getInt("coins") != 1234 || store.getFloat("volume") != 0.5f) return 2;
+            store.setInt("coins", 1300);
+            if (store.getInt("coins") != 1300) return 3;
+            if (store.takeUnannouncedProblem() != KeyValueStore::Problem::ReadOnly) return 4;
+            if (printed.find("cannot be written") == std::string::npos) return 5;
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(readBytes(path_), bytes);
+    }
+    fs::permissions(dir_, fs::perms::owner_all);
+}
+
+TEST_F(StoreTest, ANamedFileThatIsNotAStoreIsRefusedAndLeftUntouched) {
+    const std::function<void()> makers[] = {
+        [&] { writeBytes(path_, "# README\nnot a store\n"); },
+        [&] {
+            sqlite3* db = nullptr;
+            sqlite3_open(path_.c_str(), &db);
+            sqlite3_exec(db, "CREATE TABLE contacts (name TEXT); INSERT INTO contacts VALUES ('Ann')",
+                         nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        },
+    };
+    for (const auto& make : makers) {
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        make();
+        const auto before = snapshot();
+        ::testing::internal::CaptureStderr();
+        KeyValueStore store(path_, {.refuseDamaged = true});
+        ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(store.state(), KeyValueStore::State::Refused);
+        EXPECT_NE(store.recoveryMessage().find("left untouched"), std::string::npos)
+            << store.recoveryMessage();
+        EXPECT_EQ(snapshot(), before);
+    }
+    // A good store at a named path opens as usual.
+    fs::remove(path_);
+    KeyValueStore fresh(path_, {.refuseDamaged = true});
+    EXPECT_EQ(fresh.state(), KeyValueStore::State::Saving);
+}
+
+TEST_F(StoreTest, AnExclusiveStoreIsNotOpenedTwice) {
+    KeyValueStore first(path_, {.exclusive = true});
+    first.setInt("score", 5);
+    EXPECT_EQ(first.state(), KeyValueStore::State::Saving);
+    const pid_t child = fork();
+    if (child == 0) {
+        KeyValueStore second(path_, {.exclusive = true});
+        _exit(second.state() == KeyValueStore::State::InUse ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(first.getInt("score"), 5);
+}
