@@ -1,6 +1,10 @@
 // Latency of one committed set on the saved-progress store, as the game sees it on its frame
 // thread. The mean hides the rare stall that costs a frame, so each set is timed on its own and
 // the median, the 99.9th percentile and the worst are reported as counters (microseconds).
+//
+// Sets in a tight loop leave the checkpointer no pause to fold the log back, so about one set in
+// a hundred there waits for it to keep the log bounded; BM_SetIntPaced writes as the game does,
+// a few sets per frame, and shows the latency the frame thread meets in play.
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -36,7 +41,7 @@ private:
 };
 
 template <class Set>
-void measureSets(benchmark::State& state, Set set) {
+void measureSets(benchmark::State& state, Set set, std::chrono::microseconds pause = {}) {
     TempStore store;
     std::vector<double> micros;
     micros.reserve(200000);
@@ -47,6 +52,7 @@ void measureSets(benchmark::State& state, Set set) {
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         micros.push_back(took.count() * 1e6);
+        if (pause.count() > 0) std::this_thread::sleep_for(pause);
     }
     std::sort(micros.begin(), micros.end());
     const auto at = [&](double q) {
@@ -74,6 +80,24 @@ void BM_SetIntRotatingKeys(benchmark::State& state) {
     measureSets(state, [&](engine::KeyValueStore& s, int i) { s.setInt(keys[i % 5], i); });
 }
 
+// Three sets every 4 ms: several times the game's own rate (a score set every 0.1 s, coins, a
+// few settings), with the pauses a frame leaves between them.
+void BM_SetIntPaced(benchmark::State& state) {
+    const std::string keys[] = {"CURRENT SCORE", "CURRENT COINS", "START TIME"};
+    measureSets(
+        state, [&](engine::KeyValueStore& s, int i) { s.setInt(keys[i % 3], i); },
+        std::chrono::microseconds(4000));
+}
+
+// A purchase or a banked game over: two sets committed together with a full sync.
+void BM_BatchFullSync(benchmark::State& state) {
+    measureSets(state, [](engine::KeyValueStore& s, int i) {
+        engine::KeyValueStore::Batch purchase(s);
+        s.setInt("TOTAL COINS", i);
+        s.setInt("IS HELICOPTER 2 PURCHASED", i & 1);
+    });
+}
+
 void BM_GetInt(benchmark::State& state) {
     TempStore store;
     (*store).setInt("score", 42);
@@ -82,12 +106,17 @@ void BM_GetInt(benchmark::State& state) {
 
 // Enough single sets for the 99.9th percentile to rest on about twenty samples.
 constexpr int kSets = 20000;
+// Paced sets take real time: 6000 of them, about 8 s, put six samples above the 99.9th percentile.
+constexpr int kPacedSets = 5000;
+constexpr int kBatches = 2000;
 
 }  // namespace
 
 BENCHMARK(BM_SetInt)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetFloat)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetIntRotatingKeys)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetIntPaced)->UseManualTime()->Iterations(kPacedSets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BatchFullSync)->UseManualTime()->Iterations(kBatches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetInt)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

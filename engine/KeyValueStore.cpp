@@ -39,14 +39,14 @@ constexpr int kCheckpointBusyTimeoutMs = 2000;
 constexpr auto kCheckpointInterval = std::chrono::milliseconds(1000);
 // A burst of sets wakes the checkpointer early so the log stays short: each commit of one value
 // adds one page (about 4 KB) to the log.
-constexpr unsigned kCommitsPerCheckpoint = 32;
+constexpr unsigned kCommitsPerCheckpoint = 64;
 // The most frames the log may hold before a commit waits for the checkpointer (see
 // Checkpointer::committed): with the game's page size, about 400 KB.
 constexpr int kLogFramesBound = 96;
 // How long a commit waits for it at most: a stuck disk must not freeze the game.
 constexpr auto kCatchUpTimeout = std::chrono::milliseconds(100);
 // The log is truncated back to this size when it restarts.
-constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 131072";
+constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 524288";
 // Used only when the checkpoint thread has no connection of its own: then the log must not grow
 // without bound, so the game's connection checkpoints after this many pages as SQLite would.
 constexpr int kFallbackAutoCheckpointPages = 64;
@@ -350,7 +350,9 @@ private:
         }
     }
 
-    void checkpoint() { sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+    void checkpoint() {
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
 
     sqlite3* db_;
     std::mutex mutex_;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/KeyValueStore.h"
+#include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "tests/game/GameFixture.h"
 
@@ -124,4 +125,62 @@ TEST_F(SavesTest, ABankedGameOverKilledAtAnyWriteIsWholeOrNotAtAll) {
         },
         [](Device& d) { d.advance(8.0); },  // the game-over scene leaves by itself
         {"TOTAL COINS", "TOTAL SCORE", "IS TUTORIAL NEEDED 2"}, {100, 400, 1}, {107, 900, 0});
+}
+
+TEST_F(SavesTest, TamperedTotalsReadAsTheNearestValidValueAndBankingSaturates) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::KeyValueStore&)> tamper;
+        const char *coinsShown, *bestShown;
+        int coinsAfterRun;  // after banking a run of 7 coins
+    };
+    const Case cases[] = {
+        {"negative",
+         [](engine::KeyValueStore& s) {
+             s.setInt("TOTAL COINS", -50);
+             s.setInt("TOTAL SCORE", -10);
+         },
+         "0", "0", 7},
+        {"near the maximum",
+         [](engine::KeyValueStore& s) {
+             s.setInt("TOTAL COINS", INT_MAX - 3);
+             s.setInt("TOTAL SCORE", INT_MAX);
+         },
+         "2147483644", "2147483647", INT_MAX},
+        {"beyond any int",
+         [](engine::KeyValueStore& s) {
+             s.setFloat("TOTAL COINS", 1e30f);
+             s.setFloat("TOTAL SCORE", -1e30f);
+         },
+         "2147483647", "0", INT_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(path_ + suffix);
+        auto d = device();
+        engine::KeyValueStore& store = d->store();
+        store.setInt("IS TUTORIAL NEEDED 1", 0);
+        store.setInt("IS TUTORIAL NEEDED 2", 0);
+        c.tamper(store);
+        GameScene* gs = gametest::launchToMenu(*d);
+        ASSERT_NE(gs, nullptr);
+        GUI& gui = gs->gui;
+        EXPECT_EQ(gui.boards[3].content->getString(), c.coinsShown);
+        EXPECT_EQ(gui.boards[12].content->getString(), c.bestShown);
+        // Models 2 and 3 need no score, whatever the stored best says: their price is offered.
+        for (int model : {1, 2}) {
+            tapAndSettle(*d, gui.preBtns[2].unpressed->getPosition());
+            EXPECT_TRUE(gui.boards[2].parts[0]->isVisible()) << "model " << model + 1;
+            EXPECT_FALSE(gui.boards[13].parts[0]->isVisible()) << "model " << model + 1;
+        }
+        tapAndSettle(*d, gui.preBtns[1].unpressed->getPosition());
+        tapAndSettle(*d, gui.preBtns[1].unpressed->getPosition());
+        tapAndSettle(*d, gui.preBtns[0].unpressed->getPosition());  // "play"
+        store.setInt("CURRENT COINS", 7);
+        store.setInt("CURRENT SCORE", 100);
+        gs->goToGameOverScene(0);
+        d->advance(8.0);
+        EXPECT_EQ(store.getInt("TOTAL COINS"), c.coinsAfterRun);
+        EXPECT_GE(store.getInt("TOTAL SCORE"), 100);
+    }
 }
