@@ -43,7 +43,13 @@ struct Face {
     std::string path;  // empty: fontconfig found nothing
     int index = 0;     // face inside a font collection
     int syntheticStyle = TTF_STYLE_NORMAL;
+    float capHeight = 0;  // height of "H" per pixel of em size; 0 until measured
 };
+
+// Capitals of a typical sans, per em: the fallback when a face will not say.
+constexpr float kTypicalCapHeight = 0.72f;
+// The em size at which a face's capital height is measured; large, so rounding does not show.
+constexpr int kCapProbePixels = 200;
 
 // Loads fontconfig's configuration once per process. fontconfig 2.14 drops a few hundred bytes
 // while parsing its XML files; that is not ours to free, so the leak checker is told to look away
@@ -65,13 +71,14 @@ bool fontconfigReady() {
 Face matchFace(bool bold, bool italic) {
     Face face;
     if (!fontconfigReady()) return face;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans"));
+    // DejaVu Sans in its condensed cut (DejaVuSansCondensed*.ttf, the file a build without
+    // fontconfig ships): the interface's boards allow 0.6 font sizes per character, which the
+    // condensed cut keeps well inside. Without DejaVu fontconfig falls back to the system's sans,
+    // and without a condensed cut to the regular width.
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans,sans"));
     if (!pattern) return face;
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    // The semi-condensed cut where the system has one: the interface is laid out for a phone's
-    // system font, which sets about 0.6 em per capital; the desktop's regular sans sets wider and
-    // would run text past its boards. Without one, fontconfig falls back to the regular width.
     FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_SEMICONDENSED);
     // Bitmap faces cannot be opened at an arbitrary pixel size.
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -100,7 +107,12 @@ Face matchFace(bool bold, bool italic) {
 
 int faceSlot(bool bold, bool italic) { return (bold ? 1 : 0) | (italic ? 2 : 0); }
 
-int pixelSize(float fontSize) { return std::max(1, static_cast<int>(std::lround(fontSize))); }
+// The em size that sets capitals kCapHeightPerFontSize x fontSize high in a face whose capitals
+// are `capHeight` of its em.
+int pixelSize(float fontSize, float capHeight) {
+    const float em = fontSize * Fonts::kCapHeightPerFontSize / capHeight;
+    return std::max(1, static_cast<int>(std::lround(em)));
+}
 
 int outlinePixels(float outlineWidth) {
     return outlineWidth > 0 ? static_cast<int>(std::lround(outlineWidth)) : 0;
@@ -255,13 +267,43 @@ struct Fonts::Impl {
         if (ttfReady && --gTtfUsers == 0) TTF_Quit();
     }
 
-    const Face& face(bool bold, bool italic) {
+    Face& face(bool bold, bool italic) {
         std::optional<Face>& slot = faces[faceSlot(bold, italic)];
         if (!slot) {
             slot = matchFace(bold, italic);
             if (slot->path.empty()) reportMissingFaceOnce("fontconfig matched no file for \"sans\"");
         }
         return *slot;
+    }
+
+    void setFaceFile(bool bold, bool italic, const std::string& path) {
+        Face f;
+        f.path = path;
+        faces[faceSlot(bold, italic)] = f;
+        const int slot = faceSlot(bold, italic);
+        for (auto it = fonts.begin(); it != fonts.end();) {
+            if (std::get<0>(it->first) != slot) {
+                ++it;
+                continue;
+            }
+            if (it->second) TTF_CloseFont(it->second);
+            it = fonts.erase(it);
+        }
+    }
+
+    // The face's capital height per em, read from the outline of "H" once.
+    float capHeight(bool bold, bool italic) {
+        Face& f = face(bold, italic);
+        if (f.capHeight > 0) return f.capHeight;
+        f.capHeight = kTypicalCapHeight;
+        if (!ttfReady || f.path.empty()) return f.capHeight;
+        TTF_Font* probe = TTF_OpenFontIndex(f.path.c_str(), kCapProbePixels, f.index);
+        if (!probe) return f.capHeight;
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+        if (TTF_GlyphMetrics32(probe, 'H', &minx, &maxx, &miny, &maxy, &advance) == 0 && maxy > miny)
+            f.capHeight = static_cast<float>(maxy) / kCapProbePixels;
+        TTF_CloseFont(probe);
+        return f.capHeight;
     }
 
     // Null when the face is missing or will not open; the failure is cached so it is tried once.
@@ -294,7 +336,7 @@ struct Fonts::Impl {
         out.size = {boxW, boxH};
         if (style.fontSize <= 0) return out;
 
-        const int px = pixelSize(style.fontSize);
+        const int px = pixelSize(style.fontSize, capHeight(style.bold, style.italic));
         out.outlinePx = outlinePixels(style.outlineWidth);
         out.fill = font(style.bold, style.italic, px, 0);
         if (!out.fill) return out;
@@ -390,6 +432,29 @@ TextBitmap Fonts::render(const TextStyle& style) {
     return bitmap;
 }
 
+Rect Fonts::inkBox(const TextStyle& style) {
+    const TextBitmap b = render(style);
+    int minX = b.width, maxX = -1, minRow = b.height, maxRow = -1;
+    for (int y = 0; y < b.height; ++y) {
+        const std::uint8_t* row = &b.rgba[static_cast<std::size_t>(y) * b.width * 4];
+        for (int x = 0; x < b.width; ++x) {
+            if (row[x * 4 + 3] == 0) continue;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minRow = std::min(minRow, y);
+            maxRow = std::max(maxRow, y);
+        }
+    }
+    if (maxX < 0) return {};
+    // Rows run top to bottom; the box is y up from the bitmap's bottom edge.
+    return {static_cast<float>(minX), static_cast<float>(b.height - 1 - maxRow),
+            static_cast<float>(maxX - minX + 1), static_cast<float>(maxRow - minRow + 1)};
+}
+
 std::string Fonts::facePath(bool bold, bool italic) { return impl_->face(bold, italic).path; }
+
+void Fonts::setFaceFile(bool bold, bool italic, const std::string& path) {
+    impl_->setFaceFile(bold, italic, path);
+}
 
 }  // namespace engine

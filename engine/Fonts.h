@@ -1,5 +1,8 @@
-// System-font text: finds the sans faces through fontconfig, measures and rasterises text.
-// Font size is the pixel size. Text wraps inside fixed dimensions when they are set.
+// System-font text: finds the faces (DejaVu Sans Condensed where installed, another sans
+// otherwise) through fontconfig, or takes font files given by path; measures and rasterises text.
+// A font size F sets capitals kCapHeightPerFontSize x F pixels high in whatever face is used, so
+// a board sized in font sizes holds the same text on every system. Text wraps inside fixed
+// dimensions when they are set.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,12 @@ struct TextBitmap {
 
 class Fonts {
 public:
+    // Capitals stand this fraction of the font size high. The interface's boards are as high as
+    // their font size and as wide as 0.6 font sizes per character; at 0.55 the condensed bold cut
+    // leaves a margin on every side, and a title with ascenders and descenders ("BUY heli?")
+    // stays inside the stitching of a title bar as high as its font size.
+    static constexpr float kCapHeightPerFontSize = 0.55f;
+
     Fonts();
     ~Fonts();
     Fonts(const Fonts&) = delete;
@@ -45,10 +54,17 @@ public:
     Size2 measure(const TextStyle& style);
     // The whole label as a bitmap of measure(style) rounded up to whole pixels.
     TextBitmap render(const TextStyle& style);
+    // The box around the pixels render(style) inks (any alpha above 0, outline included), in the
+    // content box's coordinates: x from its left edge, y up from the bottom edge of the bitmap.
+    // A zero-sized box at (0, 0) when nothing is inked.
+    Rect inkBox(const TextStyle& style);
 
     // The font file used for a face ("" if fontconfig found none; text then measures 0 and
     // renders nothing, and a message is printed once).
     std::string facePath(bool bold, bool italic);
+    // Uses the font file at `path` for that weight and slant instead of asking fontconfig
+    // (a build that ships its own font file). Labels measured before keep their old size.
+    void setFaceFile(bool bold, bool italic, const std::string& path);
 
 private:
     struct Impl;

@@ -29,6 +29,11 @@ void Label::relayout() {
     dirty_ = true;
 }
 
+Rect Label::getInkBox() const {
+    if (style_.text.empty()) return {};
+    return director_.fonts().inkBox(style_);
+}
+
 void Label::setString(const std::string& text) {
     if (text == style_.text) return;
     style_.text = text;

@@ -39,6 +39,9 @@ public:
     TextHAlign getHorizontalAlignment() const { return style_.hAlign; }
     TextVAlign getVerticalAlignment() const { return style_.vAlign; }
     const TextStyle& getStyle() const { return style_; }
+    // The box around the pixels the text inks, in the node's own coordinates (from the content
+    // box's bottom-left corner); zero-sized when the text inks nothing.
+    Rect getInkBox() const;
     // The content size is managed by the text; setting it directly is ignored.
     void setContentSize(Size2) override {}
 

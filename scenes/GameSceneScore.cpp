@@ -15,19 +15,19 @@ int addToStored(Tool& tool, const char* key, int n) {
     return old;
 }
 
-// Shows `value` on `board`, right-aligned against the visible area `rowsDown` board heights below
-// its top. The board is placed by the previous value's width, so a label that gains a digit moves
-// to its new width only at the next update.
+// Shows `value` on `board`, right-aligned against the play band `rowsDown` board heights below
+// its top (a taller screen's bars cover the rest of the visible area). The board is placed by the previous
+// value's width, so a label that gains a digit moves to its new width only at the next update.
 void showCounter(GUI& gui, const Tool& tool, int board, int old, int value, float rowsDown) {
     // The counters live on the "game" screen only: the score timer and shots still in flight keep
     // counting after the wreck takes the screen down, and the store alone records them then.
     if (gui.screen != "game" || !gui.boards[board].content) return;
-    const float u = 120 * tool.scaleRate() * 5 / 4;
+    const float u = gui.btnUnit.width;
     const engine::Size2 unit{2 * u / 5, 2 * u / 3};
     const engine::Size2 size = gui.getBoardSize(std::to_string(old));
-    const engine::Point2 at{
-        tool.visibleOrigin.x + tool.visibleSize.width - 0.5f * size.width - 0.5f * u,
-        tool.visibleOrigin.y + tool.visibleSize.height - rowsDown * size.height - 0.5f * u};
+    const engine::Rect band = GUI::layoutBand(tool);
+    const engine::Point2 at{band.maxX() - 0.5f * size.width - 0.5f * u,
+                            band.maxY() - rowsDown * size.height - 0.5f * u};
     gui.setBoardString(board, std::to_string(value), unit, at);
 }
 

@@ -55,7 +55,6 @@ TutorialScene::TutorialScene(engine::Director& director)
 bool TutorialScene::init(std::unique_ptr<engine::RenderTexture> snapshot, int lesson) {
     tutorialTag = lesson;
     const engine::Size2 vs = tool.visibleSize;
-    const engine::Point2 o = tool.visibleOrigin;
     const engine::Point2 centre = tool.visibleCenter();
     const float unit = 120 * tool.scaleRate();
 
@@ -83,8 +82,10 @@ bool TutorialScene::init(std::unique_ptr<engine::RenderTexture> snapshot, int le
     if (lesson == 1 || lesson == 2) {
         const float x = lesson == 1 ? 0.25f : 0.75f;
         promptLabel->setString(lesson == 1 ? "TAP TO FLY" : "TAP TO SHOOT");
-        promptLabel->setPosition(x * vs.width + o.x, 0.7f * vs.height + o.y);
-        finger->setPosition(x * vs.width + o.x, 0.4f * vs.height + o.y);
+        // Measured in the play band, so a taller screen's bars never cover the prompt.
+        const engine::Rect band = GUI::layoutBand(tool);
+        promptLabel->setPosition(x * band.width + band.x, 0.7f * band.height + band.y);
+        finger->setPosition(x * band.width + band.x, 0.4f * band.height + band.y);
         finger->runAction(pulse(kFingerRestScale));
         schedule(&TutorialScene::actionFinger, 1.0f);
     } else {

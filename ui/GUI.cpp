@@ -1,4 +1,5 @@
 // The GUI's wiring and its kit: 9-slice boards, two-board buttons, hiding and the darkening layer.
+#include <algorithm>
 #include <cassert>
 #include <cstdio>
 
@@ -14,6 +15,8 @@ constexpr const char* kBodyImage = "board_body.png";
 constexpr const char* kCornerImage = "board_corner.png";
 constexpr const char* kTitleBarImage = "GUI/title_bar.png";
 constexpr const char* kCoinFramesPattern = "ITEMS/coin_%d.png";
+// How far down the title bar's picture its stitching runs, as a fraction of its height.
+constexpr float kTitleStitchDepth = 24.0f / 150;
 // The play area is 12 grid units (120 x scale rate each) high; the rest of a taller screen is barred.
 constexpr float kPlayBandUnits = 12 * 120;
 
@@ -33,17 +36,44 @@ struct HeliRow {
 constexpr HeliRow kHeliRows[GUI::kHelis] = {{0, 0}, {1000, 0}, {2000, 0}, {3000, 5000}, {4000, 7500}};
 }  // namespace
 
+engine::Rect GUI::layoutBand(const Tool& tool) {
+    const engine::Size2 vs = tool.visibleSize;
+    const float band = std::min(vs.height, kPlayBandUnits * tool.scaleRate());
+    return {tool.visibleOrigin.x, tool.visibleOrigin.y + (vs.height - band) / 2, vs.width, band};
+}
+
+float GUI::interfaceScale(const Tool& tool) {
+    const float band = layoutBand(tool).height;
+    const float sixteenNinths = band * 16 / 9;
+    const float rate = tool.scaleRate();
+    return tool.visibleSize.width < sixteenNinths ? rate * tool.visibleSize.width / sixteenNinths : rate;
+}
+
 float GUI::scaleRate() const { return tool->scaleRate(); }
-engine::Size2 GUI::visibleSize() const { return tool->visibleSize; }
-engine::Point2 GUI::visibleOrigin() const { return tool->visibleOrigin; }
-engine::Point2 GUI::visibleCenter() const { return tool->visibleCenter(); }
+engine::Size2 GUI::visibleSize() const {
+    const engine::Rect band = layoutBand(*tool);
+    return {band.width, band.height};
+}
+engine::Point2 GUI::visibleOrigin() const {
+    const engine::Rect band = layoutBand(*tool);
+    return {band.x, band.y};
+}
+engine::Point2 GUI::visibleCenter() const {
+    const engine::Rect band = layoutBand(*tool);
+    return {band.x + band.width / 2, band.y + band.height / 2};
+}
+
+std::unique_ptr<engine::Sprite> GUI::picture(const std::string& path) const {
+    auto sprite = engine::Sprite::create(tool->director, path);
+    sprite->setContentSize(sprite->getContentSize() * uiScale());
+    return sprite;
+}
 
 void GUI::init(engine::Node* sceneLayer, Tool& sceneTool, Helicopter* helicopter, bool isGameScene) {
     layer = sceneLayer;
     tool = &sceneTool;
     heli = helicopter;
-    const float s = scaleRate();
-    btnUnit = engine::Size2{120, 120} * s * 5 / 4;
+    btnUnit = engine::Size2{120, 120} * uiScale() * 5 / 4;
 
     if (isGameScene) {
         engine::KeyValueStore& store = tool->store;
@@ -64,14 +94,14 @@ void GUI::init(engine::Node* sceneLayer, Tool& sceneTool, Helicopter* helicopter
         for (auto& set : coinFrames) tool->mySpriteFrames(set, kCoinFrames, kCoinFramesPattern, 5, layer);
     }
 
-    const engine::Size2 vs = visibleSize();
-    const float band = kPlayBandUnits * s;
+    const engine::Size2 vs = tool->visibleSize;
+    const float band = kPlayBandUnits * scaleRate();
     if (vs.height > band) {
         auto bars = engine::DrawNode::create();
         const engine::Color4F black{0, 0, 0, 1};
         bars->drawSolidRect({-vs.width / 2, band / 2}, {vs.width / 2, vs.height / 2}, black);
         bars->drawSolidRect({-vs.width / 2, -band / 2}, {vs.width / 2, -vs.height / 2}, black);
-        bars->setPosition(visibleCenter());
+        bars->setPosition(tool->visibleCenter());
         layer->addChild(std::move(bars), 1000);
     }
 }
@@ -113,15 +143,15 @@ void GUI::generateBoard(const std::array<std::string, 2>& strings, int b, int z,
     board.titleBar = nullptr;
     board.title = nullptr;
     if (titled) {
-        auto bar = tool->scaledSprite(kTitleBarImage);
+        auto bar = picture(kTitleBarImage);
         const engine::Size2 t = bar->getContentSize();
         size = {t.width, 0.75f * t.width};
         centre = visibleCenter();
         bar->setPosition(centre.x, centre.y + 0.75f * t.width / 2 - t.height / 2);
         auto title = tool->myLabel("", t.height);
         title->enableBold();
-        title->setPosition(t.width / 2, t.height / 2);
         board.title = bar->addChild(std::move(title));
+        placeTitle(board.title);
         board.titleBar = layer->addChild(std::move(bar), z + 1);
         fontSize = v() * 2 / 3;
     }
@@ -146,7 +176,7 @@ void GUI::generateBoard(const std::array<std::string, 2>& strings, int b, int z,
     std::unique_ptr<engine::Sprite> icon;
     float iw = 0;
     if (!iconPath.empty()) {
-        icon = tool->scaledSprite(iconPath);
+        icon = picture(iconPath);
         const engine::Size2 is = icon->getContentSize();
         const float ih = 0.75f * fontSize;
         iw = is.width * ih / is.height;
@@ -166,6 +196,17 @@ void GUI::generateBoard(const std::array<std::string, 2>& strings, int b, int z,
         board.icon = layer->addChild(std::move(icon), z);
     }
     ++boardsCount;
+}
+
+void GUI::placeTitle(engine::Label* title) {
+    const engine::Size2 bar = title->getParent()->getContentSize();
+    // The glyphs' middle goes to the middle of the field the bar's stitching frames (not of the
+    // whole bar), so that a title keeps clear of the stitching along the bar's top whatever its
+    // letters: capitals, ascenders or a tail below the line.
+    float y = bar.height * (1 - kTitleStitchDepth) / 2;
+    const engine::Rect ink = title->getInkBox();
+    if (ink.height > 0) y += title->getContentSize().height / 2 - (ink.minY() + ink.height / 2);
+    title->setPosition(bar.width / 2, y);
 }
 
 void GUI::setBoardSize(int b, engine::Size2 size, engine::Point2 centre) {

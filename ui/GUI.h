@@ -3,14 +3,15 @@
 //
 // Everything the GUI makes is a child of the owning scene's layer; the GUI keeps plain pointers
 // and frees nothing. Lengths are design units. The interface unit (u, v) = `btnUnit` is 150 x the
-// scale rate on each side; the text-board size of a text of n bytes is (u + n * 2u/5, 2v/3).
-// Boards are addressed by index 0..kBoards-1, buttons by 0..kBtns-1 and pre-built (picture)
-// buttons by 0..kPreBtns-1; an operation on a board, button or pre-built button needs it to have
-// been built on the current screen (an out-of-range index is a programmer error and asserts).
-// Main thread only.
+// interface scale (the scale rate, less on screens narrower than 16:9) on each side; the text-board size of a
+// text of n bytes is (u + n * 2u/5, 2v/3). Boards are addressed by index 0..kBoards-1, buttons by 0..kBtns-1
+// and pre-built (picture) buttons by 0..kPreBtns-1; an operation on a board, button or pre-built button needs
+// it to have been built on the current screen (an out-of-range index is a programmer error and asserts). Main
+// thread only.
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "engine/Math.h"
@@ -91,6 +92,16 @@ public:
     };
 
     // ---- kit (GUI.cpp) ----
+
+    // Where the interface is laid out: the visible area's whole width, and of a screen taller
+    // than the play band (1440 x scale rate) only that centred band; the rest is barred in black.
+    // On a 16:9 screen it is the visible area.
+    static engine::Rect layoutBand(const Tool& tool);
+    // The scale the interface is drawn at (boards, pictures, fonts): the scale rate, except on a
+    // band narrower than 16:9 (a 4:3 screen), which lays the interface out as on the band's 16:9
+    // rectangle shrunk to the band's width, so that the middle boards keep clear of the corner
+    // frames as they do on a 16:9 screen. On 16:9 and wider screens it is the scale rate.
+    static float interfaceScale(const Tool& tool);
 
     // Wires the GUI to the scene's layer, Tool and helicopter (null outside the game scene), sets
     // btnUnit and covers what lies above and below a centred 1440 x scale-rate band in black.
@@ -265,6 +276,9 @@ public:
 
 private:
     float scaleRate() const;
+    float uiScale() const { return interfaceScale(*tool); }
+    // A picture at its image size x the interface scale.
+    std::unique_ptr<engine::Sprite> picture(const std::string& path) const;
     float u() const { return btnUnit.width; }
     float v() const { return btnUnit.height; }
     // (2u/5, 2v/3): the unit that makes setBoardString size a board to the text-board size.
@@ -273,6 +287,8 @@ private:
     engine::Point2 visibleOrigin() const;
     engine::Point2 visibleCenter() const;
     void layParts(Board& board, engine::Size2 size, engine::Point2 centre);
+    // Centres a title bar's label on the bar's stitched field.
+    void placeTitle(engine::Label* title);
     void removeBoards(bool partsOnly);
     void buildMainMenu();
     void buildGame();

@@ -1,5 +1,6 @@
 // The results of a finished run on the "game over" notice: three count-ups, the celebration of a
 // new best score and the countdown to the main menu.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr engine::Rgba kCelebrationOutline{0, 191, 0, 127};
 // notice's bottom edge (the board is three quarters of its title bar high); 1.6 v keeps all three
 // pairs on the board at every screen size.
 constexpr float kRowStep = 1.6f;
+// The celebration keeps this many units v clear of the notice and of the band's top edge.
+constexpr float kCelebrationGap = 0.1f;
 }  // namespace
 
 std::array<std::string, GUI::kCountUpSteps> GUI::countUpTexts(int n) {
@@ -72,7 +75,7 @@ float GUI::gameOverSequence(int coins, int score) {
     placePair(highScoreCaption, highScoreValue, yh);
     placePair(scoreCaption, scoreValue, ys);
 
-    auto coin = tool->scaledSprite("ITEMS/coin_1.png");
+    auto coin = picture("ITEMS/coin_1.png");
     const engine::Size2 cs = coin->getContentSize();
     const float coinH = 0.75f * bh;
     coin->setContentSize({cs.height > 0 ? cs.width * coinH / cs.height : coinH, coinH});
@@ -133,11 +136,21 @@ void GUI::gameOverFinale(bool newHighScore) {
     auto made = tool->myLabel("NEW HIGH SCORE!!!", v() * 2 / 3);
     made->setColor(kCelebrationText);
     made->enableOutline(kCelebrationOutline, 3);
-    made->setPosition(visibleCenter());
+    // It rises in the space above the notice, from just over the title bar to just under the
+    // band's top edge, so that it never passes over the results or the title.
+    const engine::Rect ink = made->getInkBox();
+    const float half = made->getContentSize().height / 2;
+    const engine::Sprite* bar = boards[0].titleBar;
+    const float noticeTop = bar ? bar->getPosition().y + bar->getContentSize().height / 2
+                                : boards[0].pos.y + boards[0].size.height / 2;
+    const float gap = kCelebrationGap * v();
+    const float startY = noticeTop + gap - (ink.minY() - half);
+    const float endY = visibleOrigin().y + visibleSize().height - gap - (ink.maxY() - half);
+    made->setPosition(visibleCenter().x, startY);
     newHighScoreLabel = layer->addChild(std::move(made), kCelebrationZ);
     // The label stays behind, transparent; the countdown follows its rise.
     newHighScoreLabel->runAction(
-        a::sequence(a::spawn(a::moveBy(kRiseSeconds, {0, visibleSize().height / 4}),
+        a::sequence(a::spawn(a::moveBy(kRiseSeconds, {0, std::max(0.0f, endY - startY)}),
                              a::sequence(a::delay(kRiseSeconds / 2), a::fadeOut(kRiseSeconds / 2))),
                     a::call([this] { gameOverCountdown(); })));
 }

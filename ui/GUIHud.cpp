@@ -51,7 +51,7 @@ void GUI::heli_PinaltyBar_update(const int status[3]) {
 }
 
 void GUI::showAlert(const std::string& text, engine::Rgb colour, engine::Rgba outline) {
-    const float s = scaleRate();
+    const float s = uiScale();
     const engine::Size2 vs = visibleSize();
     const engine::Point2 o = visibleOrigin();
     auto label = tool->myLabel(text, 120 * s);

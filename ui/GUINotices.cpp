@@ -192,6 +192,7 @@ void GUI::editNoticeBoard(const std::string& title, const std::string& message, 
     Board& board = boards[b];
     const float w = board.titleBar->getContentSize().width;
     board.title->setString(title);
+    placeTitle(board.title);
     if (!message.empty()) {
         board.content->setColor(colour);
         setBoardString(b, message, textUnit(), board.pos);

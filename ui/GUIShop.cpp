@@ -48,10 +48,10 @@ void GUI::generatePrebuildButton(const std::string& name, int z) {
             centre = panel.pos;
             break;
     }
-    auto unpressed = tool->scaledSprite(kPrebuilds[i].unpressed);
+    auto unpressed = picture(kPrebuilds[i].unpressed);
     unpressed->setPosition(centre);
     preBtns[i].unpressed = layer->addChild(std::move(unpressed), z);
-    auto pressed = tool->scaledSprite(kPrebuilds[i].pressed);
+    auto pressed = picture(kPrebuilds[i].pressed);
     pressed->setPosition(centre - engine::Point2{0.1f * u(), 0.1f * v()});
     pressed->setVisible(false);
     preBtns[i].pressed = layer->addChild(std::move(pressed), z);
@@ -66,7 +66,7 @@ engine::Point2 GUI::priceBoardPos(const std::string& text, bool centred) const {
 }
 
 void GUI::generatePriceBoard() {
-    const float s = scaleRate();
+    const float s = uiScale();
     const std::string price = std::to_string(helis[getCurrentSelected()].price);
     const engine::Size2 t = getBoardSize(price);
     generateBoard({price, kCoinIcon}, 2, 3, priceBoardPos(price, false), t, false, t.height, 255, kWhite,

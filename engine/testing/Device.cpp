@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +142,17 @@ std::vector<NodeInfo> Device::nodes() {
     std::vector<NodeInfo> out;
     if (Scene* s = runningScene()) describe(*s, Affine::identity(), true, out);
     return out;
+}
+
+Rect Device::inkBox(const Node* node) {
+    const auto* label = dynamic_cast<const Label*>(node);
+    if (!label) return {};
+    const Rect local = label->getInkBox();
+    if (local.width <= 0 || local.height <= 0) return {};
+    const Affine world = label->nodeToWorldTransform();
+    const Point2 a = world.apply({local.minX(), local.minY()});
+    const Point2 b = world.apply({local.maxX(), local.maxY()});
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
 }
 
 bool Device::screenshot(const std::string& pngPath) {

@@ -92,6 +92,9 @@ public:
         if (Scene* s = runningScene()) collect<T>(s, out);
         return out;
     }
+    // The box around the pixels a label's text inks, in world coordinates (its node's rotation
+    // ignored); zero-sized for a node that is not a label or inks nothing.
+    static Rect inkBox(const Node* node);
     bool screenshot(const std::string& pngPath);  // draw the current frame into a PNG
     // The colour of one pixel of the last drawn frame, in design coordinates (y up).
     Rgba pixel(int x, int y);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace engine {
 namespace {
@@ -102,6 +103,61 @@ TEST_F(FontsTest, MeasureGrowsWithFontSizeLengthAndLines) {
 
     EXPECT_EQ(fonts.measure(style("Score", 23.6f)), large);
     EXPECT_EQ(fonts.measure(style("Score", 0.2f)), fonts.measure(style("Score", 1)));
+}
+
+TEST_F(FontsTest, CondensedDejaVuCutWhereInstalled) {
+    // fonts-dejavu-extra is one of the build's packages; its condensed cut is the interface's face.
+    EXPECT_NE(fonts.facePath(true, false).find("DejaVuSansCondensed-Bold"), std::string::npos)
+        << fonts.facePath(true, false);
+    EXPECT_NE(fonts.facePath(false, false).find("DejaVuSansCondensed"), std::string::npos)
+        << fonts.facePath(false, false);
+}
+
+// A font size sets the capitals' height, in each weight and slant, and the ink box is where the
+// pixels are.
+TEST_F(FontsTest, FontSizeSetsTheCapitalsHeightAndTheInkBoxFindsThem) {
+    for (float size : {20.0f, 75.0f, 150.0f}) {
+        for (int cut = 0; cut < 4; ++cut) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " cut " << cut);
+            TextStyle s = style("HEH", size);
+            s.bold = cut & 1;
+            s.italic = cut & 2;
+            const Rect ink = fonts.inkBox(s);
+            EXPECT_NEAR(ink.height, Fonts::kCapHeightPerFontSize * size, 1.5 + 0.02 * size);
+            const Size2 box = fonts.measure(s);
+            EXPECT_GE(ink.minX(), 0);
+            EXPECT_LE(ink.maxX(), box.width);
+            EXPECT_GE(ink.minY(), 0);
+            EXPECT_LE(ink.maxY(), std::ceil(box.height));
+            // Against a scan of the bitmap itself (rows from the top).
+            const TextBitmap bitmap = fonts.render(s);
+            int top = bitmap.height, bottom = -1, left = bitmap.width, right = -1;
+            for (int y = 0; y < bitmap.height; ++y)
+                for (int x = 0; x < bitmap.width; ++x)
+                    if (at(bitmap, x, y).a > 0) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            EXPECT_EQ(ink.minX(), left);
+            EXPECT_EQ(ink.maxX(), right + 1);
+            EXPECT_EQ(ink.maxY(), bitmap.height - top);
+            EXPECT_EQ(ink.minY(), bitmap.height - 1 - bottom);
+        }
+    }
+    EXPECT_EQ(fonts.inkBox(style("   ")).width, 0);
+    EXPECT_EQ(fonts.inkBox(style("")).height, 0);
+}
+
+TEST_F(FontsTest, AFaceFileGivenByPathReplacesTheMatch) {
+    Fonts own;
+    const std::string regular = own.facePath(false, false);
+    const Size2 before = own.measure(style("Wide words", 40));
+    own.setFaceFile(false, false, own.facePath(true, false));
+    EXPECT_EQ(own.facePath(false, false), own.facePath(true, false));
+    EXPECT_NE(own.facePath(false, false), regular);
+    EXPECT_GT(own.measure(style("Wide words", 40)).width, before.width);
 }
 
 TEST_F(FontsTest, BoldIsWiderThanRegular) {

@@ -505,9 +505,9 @@ TEST(GUIScreens, RangesNodesAndRemoval) {
 }
 
 TEST(GUIHud, HPBarAndPenaltyLights) {
-    // A small screen keeps the drawing cheap: 320 x 240 has scale rate 0.375.
+    // A small 16:9 screen keeps the drawing cheap: 320 x 180 has scale rate 0.375.
     auto device = gametest::makeDevice([] {
-        engine::testing::DeviceOptions o = gametest::headless(320, 240);
+        engine::testing::DeviceOptions o = gametest::headless(320, 180);
         o.render = true;
         return o;
     }());
