@@ -6,8 +6,9 @@
 #   tools/screens/sheet.sh [BEFORE_REV] [OUT_PNG]
 #
 # BEFORE_REV defaults to 972065a, the interface before the play band and font fixes; OUT_PNG to
-# build/screens/sheet.png. Needs ImageMagick (montage). The shots themselves stay under
-# build/screens/<rev>/<shape>/.
+# build/screens/sheet.png. THUMB sets the width of each shot on the sheet (300), COLOURS a palette
+# size for a smaller file. Needs ImageMagick. The shots themselves stay under
+# build/screens/{before,after}/<shape>/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 before=${1:-972065a}
@@ -61,5 +62,5 @@ for size in "${sizes[@]}"; do
         rows+=("$row")
     done
 done
-convert -background '#24202a' "${rows[@]}" -append "$out"
+convert -background '#24202a' "${rows[@]}" -append +repage -depth 8 ${COLOURS:+-colors "$COLOURS"} "$out"
 echo "$out"
