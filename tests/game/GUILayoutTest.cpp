@@ -243,7 +243,7 @@ TEST(GUILayout, HeadsUpDisplayAndPauseNoticesLieInTheBandApart) {
         ASSERT_EQ(gui.screen, "game");
         menu.gs->coinCollect(
             {static_cast<float>(s.w) / 2, static_cast<float>(s.h) / 2});  // a coin on the counter
-        menu.device->advance(2.0);
+        menu.device->advance(0.3);
         gui.showAlert("WEAPON SWAPPED", GUI::kYellow, {255, 127, 0, 255});
         menu.device->advance(0.5);  // the alert at rest, between its blinks
         engine::Label* alert = nullptr;
