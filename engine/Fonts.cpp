@@ -434,6 +434,7 @@ TextBitmap Fonts::render(const TextStyle& style) {
 
 Rect Fonts::inkBox(const TextStyle& style) {
     const TextBitmap b = render(style);
+    if (b.rgba.empty()) return {};
     int minX = b.width, maxX = -1, minRow = b.height, maxRow = -1;
     for (int y = 0; y < b.height; ++y) {
         const std::uint8_t* row = &b.rgba[static_cast<std::size_t>(y) * b.width * 4];

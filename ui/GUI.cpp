@@ -19,6 +19,8 @@ constexpr const char* kCoinFramesPattern = "ITEMS/coin_%d.png";
 constexpr float kTitleStitchDepth = 24.0f / 150;
 // The play area is 12 grid units (120 x scale rate each) high; the rest of a taller screen is barred.
 constexpr float kPlayBandUnits = 12 * 120;
+// The interface is laid out for a 16:9 band: this wide at scale rate 1.
+constexpr float kSixteenNinthsWidth = kPlayBandUnits * 16 / 9;
 
 struct ShadeRow {
     engine::Rgb face, shadow;
@@ -43,10 +45,10 @@ engine::Rect GUI::layoutBand(const Tool& tool) {
 }
 
 float GUI::interfaceScale(const Tool& tool) {
-    const float band = layoutBand(tool).height;
-    const float sixteenNinths = band * 16 / 9;
+    const float width = tool.visibleSize.width;
     const float rate = tool.scaleRate();
-    return tool.visibleSize.width < sixteenNinths ? rate * tool.visibleSize.width / sixteenNinths : rate;
+    if (width >= layoutBand(tool).height * 16 / 9) return rate;
+    return std::min(rate, width / kSixteenNinthsWidth);
 }
 
 float GUI::scaleRate() const { return tool->scaleRate(); }

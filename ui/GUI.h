@@ -97,10 +97,10 @@ public:
     // than the play band (1440 x scale rate) only that centred band; the rest is barred in black.
     // On a 16:9 screen it is the visible area.
     static engine::Rect layoutBand(const Tool& tool);
-    // The scale the interface is drawn at (boards, pictures, fonts): the scale rate, except on a
-    // band narrower than 16:9 (a 4:3 screen), which lays the interface out as on the band's 16:9
-    // rectangle shrunk to the band's width, so that the middle boards keep clear of the corner
-    // frames as they do on a 16:9 screen. On 16:9 and wider screens it is the scale rate.
+    // The scale the interface is drawn at (boards, pictures, fonts). On 16:9 and wider screens it
+    // is the scale rate. A band narrower than 16:9 (4:3, 5:3) lays the interface out as a 16:9
+    // band 2560 x its scale wide shrunk to the screen's width, when that is below the scale rate,
+    // so that the middle boards keep clear of the corner frames as they do on a 16:9 screen.
     static float interfaceScale(const Tool& tool);
 
     // Wires the GUI to the scene's layer, Tool and helicopter (null outside the game scene), sets

@@ -23,8 +23,9 @@ using engine::Rect;
 struct Shape {
     int w, h;
 };
-// 16:9, 4:3, 16:10 and a phone wider than 16:9.
-constexpr Shape kShapes[] = {{1280, 720}, {1920, 1080}, {800, 600}, {1280, 800}, {2048, 1536}, {2340, 1080}};
+// 16:9, 4:3, 16:10, a phone wider than 16:9 and a small 5:3 phone.
+constexpr Shape kShapes[] = {{1280, 720},  {1920, 1080}, {800, 600}, {1280, 800},
+                             {2048, 1536}, {2340, 1080}, {800, 480}};
 
 std::string name(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
