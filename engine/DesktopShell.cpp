@@ -101,6 +101,20 @@ int runDesktop(int argc, char** argv, const std::string& title,
         return 0;
     }
 
+    // Before any window: a store that is refused or in use ends the program here. A path the user
+    // named is never renamed aside: a typo must not move one of their files.
+    const std::string storePath = opt.storePath.empty() ? KeyValueStore::defaultPath() : opt.storePath;
+    KeyValueStore store(storePath, {.refuseDamaged = !opt.storePath.empty(), .exclusive = true});
+    if (store.state() == KeyValueStore::State::Refused) {
+        std::fprintf(stderr, "%s\n", store.recoveryMessage().c_str());
+        return 2;
+    }
+    if (store.state() == KeyValueStore::State::InUse) {
+        std::fprintf(stderr, "%s: %s is already running with the store %s\n", program.c_str(), title.c_str(),
+                     storePath.c_str());
+        return 1;
+    }
+
     SdlSession sdl(true, true);
     if (!sdl.ok()) {
         std::fprintf(stderr, "%s: cannot start the display (is a graphical session available?)\n",
@@ -128,7 +142,6 @@ int runDesktop(int argc, char** argv, const std::string& title,
 
     int status = 0;
     {
-        KeyValueStore store(opt.storePath.empty() ? KeyValueStore::defaultPath() : opt.storePath);
         Director* directorPtr = nullptr;
         MixerAudio audio([&directorPtr](const std::string& path) {
             return directorPtr ? directorPtr->assets().resolve(path) : std::string();

@@ -28,7 +28,8 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
 std::string shellUsage(const std::string& program);
 
 // Returns the process exit status: 0 after a normal end, 1 when the window or the app cannot
-// start, 2 for a bad command line.
+// start or another copy is running with the same store, 2 for a bad command line or a --store
+// file that is not a saved progress file (which is left untouched).
 int runDesktop(int argc, char** argv, const std::string& title,
                const std::function<std::unique_ptr<Application>()>& makeApp);
 

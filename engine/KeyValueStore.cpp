@@ -380,6 +380,7 @@ struct KeyValueStore::Impl {
     std::unique_ptr<Checkpointer> checkpointer;
     int logFrames = 0;  // in the log after the last commit, as SQLite reports it
     int lockFd = -1;
+    bool createdLock = false;  // so that a refused file leaves nothing new beside it
 
     // Values set this session that the file does not hold: everything when the store is not
     // persistent, else what a failed commit left over (written again at the next commit).
@@ -423,7 +424,9 @@ KeyValueStore::Impl::~Impl() {
 
 bool KeyValueStore::Impl::takeLock() {
     const std::string lockPath = path + ".lock";
-    lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    createdLock = lockFd >= 0;
+    if (lockFd < 0) lockFd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
     if (lockFd < 0) lockFd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
     // Where no lock file can be made, nothing can be saved there either, so there is nothing
     // to share.
@@ -509,6 +512,11 @@ void KeyValueStore::Impl::openFallback(const std::string& start, const std::stri
 
 void KeyValueStore::Impl::refuse(State why, const std::string& what) {
     conn = GameConnection{};
+    if (why == State::Refused && createdLock) {
+        ::unlink((path + ".lock").c_str());
+        ::close(lockFd);
+        lockFd = -1;
+    }
     state = why;
     message = what;
 }
@@ -633,7 +641,8 @@ KeyValueStore::KeyValueStore(const std::string& path, Options options) : impl_(s
     impl_->path = path;
     impl_->options = options;
     impl_->open();
-    if (!impl_->message.empty()) std::fprintf(stderr, "%s\n", impl_->message.c_str());
+    const bool callerReports = impl_->state == State::Refused || impl_->state == State::InUse;
+    if (!impl_->message.empty() && !callerReports) std::fprintf(stderr, "%s\n", impl_->message.c_str());
 }
 
 KeyValueStore::~KeyValueStore() {

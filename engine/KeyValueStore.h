@@ -59,7 +59,8 @@ public:
     // a fresh store is created in its place. A store that can be read but not written opens
     // read-only. If no store can be made at `path` (unwritable folder, a directory in the way), the
     // store keeps its values in memory for this session only. recoveryMessage() says what happened, and
-    // the same message is printed once on stderr.
+    // the same message is printed once on stderr (except when the store is Refused or InUse: the
+    // caller, which then ends the program, reports those).
     explicit KeyValueStore(const std::string& path) : KeyValueStore(path, Options{}) {}
     KeyValueStore(const std::string& path, Options options);
     // Commits what a failed save left in memory (if it can), stops the checkpoint thread,

@@ -22,6 +22,8 @@
 
 #include <sqlite3.h>
 
+#include "engine/Application.h"
+#include "engine/DesktopShell.h"
 #include "engine/KeyValueStore.h"
 
 namespace fs = std::filesystem;
@@ -642,4 +644,32 @@ TEST_F(StoreTest, AnExclusiveStoreIsNotOpenedTwice) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(first.getInt("score"), 5);
+}
+
+TEST_F(StoreTest, TheDesktopGameRefusesANamedFileThatIsNotAStoreAndASecondCopy) {
+    const auto run = [&](int& status) {
+        std::string prog = "quorvel", flag = "--store", path = path_;
+        char* argv[] = {prog.data(), flag.data(), path.data()};
+        ::testing::internal::CaptureStderr();
+        status =
+            engine::runDesktop(3, argv, "Quorvel", [] { return std::unique_ptr<engine::Application>(); });
+        return ::testing::internal::GetCapturedStderr();
+    };
+    writeBytes(path_, "# Quorvel\nA typo for the store.\n");
+    const auto before = snapshot();
+    int status = 0;
+    std::string printed = run(status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_NE(printed.find(path_ + " is not a saved progress file"), std::string::npos) << printed;
+    EXPECT_EQ(occurrences(printed, "left untouched"), 1) << printed;
+
+    fs::remove(path_);
+    KeyValueStore running(path_, {.exclusive = true});
+    running.setInt("CURRENT SCORE", 40);
+    printed = run(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(printed.find("Quorvel is already running with the store " + path_), std::string::npos)
+        << printed;
+    EXPECT_EQ(running.getInt("CURRENT SCORE"), 40);
 }
