@@ -35,6 +35,7 @@ bool GameScene::init() {
     obstacles.init(this, seed, tool, helicopter);
     gui.init(this, tool, &helicopter, true);
     gui.generate("main menu");
+    tellSavingTrouble();
     isTutorialPending = store.getBool("IS TUTORIAL NEEDED 1", true);
     if (!isTutorialPending) isTutorialPending = store.getBool("IS TUTORIAL NEEDED 2", true);
     isTouchable = false;
@@ -44,6 +45,30 @@ bool GameScene::init() {
     onKeyReleasing();
     schedule(&GameScene::obs_spawnBG, 1.75f);
     return true;
+}
+
+void GameScene::tellSavingTrouble() {
+    using Problem = engine::KeyValueStore::Problem;
+    // Two short lines fit the notice board.
+    const char* text = nullptr;
+    switch (tool.store.takeUnannouncedProblem()) {
+        case Problem::None:
+            return;
+        case Problem::MovedAside:
+            text = "DAMAGED SAVE MOVED ASIDE!";
+            break;
+        case Problem::ReadOnly:
+            text = "READ-ONLY SAVE NOT UPDATED!";
+            break;
+        case Problem::InMemory:
+            text = "NO SAVING THIS SESSION!";
+            break;
+        case Problem::WriteFailed:
+            text = "SAVING FAILED! WILL RETRY.";
+            break;
+    }
+    gui.savingMessage = text;
+    gui.showNoticeBoard(true, "saving");
 }
 
 void GameScene::startGame() {

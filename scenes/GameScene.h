@@ -32,6 +32,8 @@ public:
     bool init();
 
     void startGame();
+    // Opens the "saving" notice on the main menu when the store has a problem not told yet.
+    void tellSavingTrouble();
     void setHeliStatus(int status);
     void gui_noticeBoardChange(const std::string& from, const std::string& to, float delay);
     // A snapshot of the running scene, the size of the visible area, centred on it.

@@ -85,6 +85,8 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
         gui.showNoticeBoard(false, "not enough");
     } else if (name == "heli purchased ok") {
         gui.showNoticeBoard(false, "heli purchased");
+    } else if (name == "saving ok") {
+        gui.showNoticeBoard(false, "saving");
     } else if (name == "arrow left" || name == "arrow right") {
         helicopter.swap(name == "arrow left" ? -1 : 1);
         gui.syncHeliPrice();
@@ -162,7 +164,7 @@ void GameScene::onBackKey(engine::KeyCode key) {
         // relabelled only in part by the change arriving over it.
         if (isScheduled(&GameScene::gui_showNoticeBoard)) {
         } else if (open == "payment" || open == "exit" || open == "not enough" || open == "heli purchased" ||
-                   open == "settings") {
+                   open == "settings" || open == "saving") {
             gui.showNoticeBoard(false, open);
         } else {
             gui.showNoticeBoard(true, "exit");

@@ -255,6 +255,7 @@ public:
     int coinAnimIndex = 0;
     std::array<std::string, 2> boardStrings;  // content text, icon path
     std::string noticeDesignation;            // the open notice, "" when none
+    std::string savingMessage;                // what the main menu's "saving" notice says
     std::string screen;                       // the screen last generated
     bool btnHidden[kBtns] = {};
     bool btnDown[kBtns] = {};

@@ -104,6 +104,17 @@ const Notice kNotices[] = {
      true,
      Sign::Hidden,
      "purchased"},
+    // What went wrong with the saved progress; the message is the GUI's savingMessage.
+    {"main menu",
+     "saving",
+     "NOTICE!",
+     "",
+     GUI::kOrange,
+     1,
+     {{"OK", GUI::kBlue}},
+     true,
+     Sign::Hidden,
+     "notice"},
     {"paused",
      "paused",
      "PAUSED",
@@ -162,6 +173,7 @@ void GUI::showNoticeBoard(bool show, const std::string& notice) {
 
     std::string message = row->message;
     if (notice == "payment") message += std::to_string(helis[getCurrentSelected()].price);
+    if (notice == "saving") message = savingMessage;
     editNoticeBoard(row->title, message, nb, row->messageColour);
     if (notice == "game over") {
         hideBoard(false, nb);

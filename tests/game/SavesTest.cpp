@@ -1,11 +1,14 @@
 // What the player's progress goes through: operations that save several values killed at every
 // step, totals at their limits, and the store's troubles told on the main menu.
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ protected:
 
     std::unique_ptr<Device> device() {
         engine::testing::DeviceOptions options = gametest::headless();
+        options.render = std::getenv("QUORVEL_SHOT") != nullptr;  // to look at a notice
         options.storePath = path_;
         return gametest::makeDevice(options);
     }
@@ -183,4 +187,72 @@ TEST_F(SavesTest, TamperedTotalsReadAsTheNearestValidValueAndBankingSaturates) {
         EXPECT_EQ(store.getInt("TOTAL COINS"), c.coinsAfterRun);
         EXPECT_GE(store.getInt("TOTAL SCORE"), 100);
     }
+}
+
+TEST_F(SavesTest, AStoreProblemIsToldOnceOnTheMainMenuAndTheGameStaysPlayable) {
+    std::ofstream(path_) << "not a store";
+    ::testing::internal::CaptureStderr();
+    {
+        auto d = device();
+        GameScene* gs = gametest::launchToMenu(*d);
+        ASSERT_NE(gs, nullptr);
+        GUI& gui = gs->gui;
+        EXPECT_EQ(gui.getNoticeDesignation(), "saving");
+        EXPECT_EQ(gui.boards[6].title->getString(), "NOTICE!");
+        EXPECT_NE(gui.boards[6].content->getString().find("DAMAGED"), std::string::npos);
+        if (const char* shot = std::getenv("QUORVEL_SHOT")) d->screenshot(shot);
+        EXPECT_TRUE(gui.boards[6].parts[0]->isVisible());
+        tapAndSettle(*d, face(gui, 1));  // "OK"
+        EXPECT_EQ(gui.getNoticeDesignation(), "");
+        tapAndSettle(*d, gui.preBtns[0].unpressed->getPosition());  // "play"
+        EXPECT_TRUE(gs->isGameStarted);
+        // Told once: the next main menu is quiet.
+        gs->goToGameOverScene(0);
+        d->advance(8.0);
+        ASSERT_NE(gametest::gameScene(*d), nullptr);
+        EXPECT_EQ(gametest::gameScene(*d)->gui.getNoticeDesignation(), "");
+    }
+    ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(SavesTest, ARunWhoseSavesFailKeepsCountingAndBanksAtTheNextCommit) {
+    auto d = device();
+    engine::KeyValueStore& store = d->store();
+    store.setInt("IS TUTORIAL NEEDED 1", 0);
+    store.setInt("IS TUTORIAL NEEDED 2", 0);
+    store.setInt("TOTAL COINS", 100);
+    GameScene* gs = gametest::launchToMenu(*d);
+    tapAndSettle(*d, gs->gui.preBtns[0].unpressed->getPosition());  // "play"
+    d->advance(1.0);
+    const int scoreBefore = store.getInt("CURRENT SCORE");
+
+    // The disk fills up: no file may grow any more.
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 0;
+    ::testing::internal::CaptureStderr();
+    setrlimit(RLIMIT_FSIZE, &full);
+    d->advance(1.0);
+    EXPECT_GE(store.getInt("CURRENT SCORE"), scoreBefore + 9) << "the run keeps counting";
+    gs->coinCollect({100, 100});
+    gs->coinCollect({100, 100});
+    const int score = store.getInt("CURRENT SCORE");
+    gs->goToGameOverScene(0);
+    d->advance(8.0);
+    GameScene* menu = gametest::gameScene(*d);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->gui.getNoticeDesignation(), "saving");
+    EXPECT_NE(menu->gui.boards[6].content->getString().find("SAVING FAILED"), std::string::npos);
+    EXPECT_EQ(menu->gui.boards[3].content->getString(), "102") << "the banked coins are shown";
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("could not save"), printed.rfind("could not save")) << "told once: " << printed;
+
+    // Space again: the next commit saves what the failed ones kept.
+    tapAndSettle(*d, face(menu->gui, 1));                             // "OK"
+    tapAndSettle(*d, menu->gui.preBtns[2].unpressed->getPosition());  // writes the selected model
+    EXPECT_EQ(storedNow({"TOTAL COINS", "TOTAL SCORE"}), (std::vector<int>{102, score}));
 }
