@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <deque>
 
 #include "engine/Node.h"
 #include "engine/Physics.h"
@@ -29,7 +30,8 @@ Director::Director(DirectorConfig config)
       wallClock_(config.wallClock),
       onViewCreated_(std::move(config.onViewCreated)),
       frameSize_(config.frameSize),
-      designSize_(config.frameSize) {
+      designSize_(config.frameSize),
+      keyboardIsPrimary_(config.keyboardIsPrimary) {
     if (!wallClock_) wallClock_ = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
 }
 
@@ -118,7 +120,8 @@ void Director::startTransition(std::unique_ptr<Scene> scene, double seconds, boo
 void Director::replaceAllScenesWithFade(std::unique_ptr<Scene> scene, double seconds) {
     if (inFrame_) {
         auto shared = std::make_shared<std::unique_ptr<Scene>>(std::move(scene));
-        pending_.push_back([this, shared, seconds] { replaceAllScenesWithFade(std::move(*shared), seconds); });
+        pending_.push_back(
+            [this, shared, seconds] { replaceAllScenesWithFade(std::move(*shared), seconds); });
         return;
     }
     while (stack_.size() > 1) {
@@ -195,17 +198,30 @@ void Director::queueTouchMoved(int id, Point2 location) {
 void Director::queueTouchEnded(int id, Point2 location) {
     input_.push_back({InputEvent::Ended, id, location});
 }
+void Director::queueKeyPressed(KeyCode key) { input_.push_back({InputEvent::KeyDown, 0, {}, key}); }
 void Director::queueKeyReleased(KeyCode key) { input_.push_back({InputEvent::Key, 0, {}, key}); }
 
+void Director::holdKeyAsTouch(KeyCode key, Point2 location) {
+    if (!keyTouches_.emplace(key, location).second) return;
+    injected_.push_back({InputEvent::Began, keyTouchId(key), location});
+}
+
 void Director::deliverInput() {
-    std::vector<InputEvent> events;
-    events.swap(input_);
+    std::deque<InputEvent> events(injected_.begin(), injected_.end());
+    events.insert(events.end(), input_.begin(), input_.end());
+    injected_.clear();
+    input_.clear();
     if (transition_) {
-        // Nothing reaches either scene while the screen is handed over.
+        // Nothing reaches either scene while the screen is handed over; a key let go meanwhile is
+        // no longer held.
         touchStarts_.clear();
+        for (const InputEvent& e : events)
+            if (e.kind == InputEvent::Key) keyTouches_.erase(e.key);
         return;
     }
-    for (const InputEvent& e : events) {
+    while (!events.empty()) {
+        const InputEvent e = events.front();
+        events.pop_front();
         Scene* scene = getRunningScene();
         if (!scene) return;
         switch (e.kind) {
@@ -227,10 +243,25 @@ void Director::deliverInput() {
                 events_.dispatchTouchesEnded(scene, {Touch{e.id, e.location, start}});
                 break;
             }
+            case InputEvent::KeyDown:
+                events_.dispatchKeyPressed(scene, e.key);
+                break;
             case InputEvent::Key:
+                if (auto held = keyTouches_.find(e.key); held != keyTouches_.end()) {
+                    // The key's touch ends first, as a finger lifted with the key would, then the
+                    // release itself is heard.
+                    const Point2 at = held->second;
+                    keyTouches_.erase(held);
+                    events.push_front(e);
+                    events.push_front({InputEvent::Ended, keyTouchId(e.key), at});
+                    break;
+                }
                 events_.dispatchKeyReleased(scene, e.key);
                 break;
         }
+        // Touches of keys held by a handler begin before the next event.
+        events.insert(events.begin(), injected_.begin(), injected_.end());
+        injected_.clear();
     }
 }
 

@@ -41,6 +41,7 @@ struct DirectorConfig {
     std::string assetsRoot;                   // empty: the default root (see Assets)
     std::function<std::int64_t()> wallClock;  // seconds since the epoch; default: the system clock
     std::function<void(const std::string&)> onViewCreated;  // e.g. to title the window
+    bool keyboardIsPrimary = false;  // the player's main input is a keyboard (a desktop), not touch
 };
 
 class Director {
@@ -102,7 +103,17 @@ public:
     void queueTouchBegan(int id, Point2 location);
     void queueTouchMoved(int id, Point2 location);
     void queueTouchEnded(int id, Point2 location);
+    void queueKeyPressed(KeyCode key);
     void queueKeyReleased(KeyCode key);
+    // From inside a key-pressed handler: the held key becomes a touch of its own (id
+    // keyTouchId(key)) that begins at `location` right after the handler returns and ends at the
+    // same place when the key is released, before the release reaches the key listeners. So a key
+    // is a finger to the touch listeners, and a key and a finger together are two fingers.
+    // Does nothing when the key is already held as a touch.
+    void holdKeyAsTouch(KeyCode key, Point2 location);
+    static int keyTouchId(KeyCode key) { return kKeyTouchIds + static_cast<int>(key); }
+    // Whether the host's main input is a keyboard, so the game may name keys in its hints.
+    bool isKeyboardPrimary() const { return keyboardIsPrimary_; }
 
     // ---- the frame ----
     // One frame of `seconds`: input, actions, timers, physics (in slices of at most 1/60 s),
@@ -118,8 +129,10 @@ public:
     void bury(std::unique_ptr<PhysicsBody> body);
 
 private:
+    // Touch ids of held keys, far above the ids hosts give to the mouse and to fingers.
+    static constexpr int kKeyTouchIds = 1 << 20;
     struct InputEvent {
-        enum Kind { Began, Moved, Ended, Key } kind;
+        enum Kind { Began, Moved, Ended, Key, KeyDown } kind;
         int id = 0;
         Point2 location;
         KeyCode key = KeyCode::Other;
@@ -151,6 +164,9 @@ private:
 
     std::vector<InputEvent> input_;
     std::map<int, Point2> touchStarts_;
+    std::vector<InputEvent> injected_;      // touches of keys pressed during this delivery
+    std::map<KeyCode, Point2> keyTouches_;  // keys held as touches, and where
+    bool keyboardIsPrimary_ = false;
 
     std::vector<std::function<void()>> pending_;  // scene changes asked for during a frame
     bool inFrame_ = false;

@@ -167,6 +167,14 @@ void EventDispatcher::dispatchTouchesEnded(Scene* scene, const std::vector<Touch
     purge();
 }
 
+void EventDispatcher::dispatchKeyPressed(Scene* scene, KeyCode key) {
+    ++depth_;
+    for (auto* l : listenersInPriorityOrder<KeyboardListener>(scene))
+        if (!l->dead_ && l->onKeyPressed) l->onKeyPressed(key);
+    --depth_;
+    purge();
+}
+
 void EventDispatcher::dispatchKeyReleased(Scene* scene, KeyCode key) {
     ++depth_;
     for (auto* l : listenersInPriorityOrder<KeyboardListener>(scene))

@@ -23,7 +23,33 @@ struct Touch {
     Point2 startLocation;  // where this touch began
 };
 
-enum class KeyCode { Back, Other };
+// Keys and gamepad buttons in the engine's own terms; the host translates its devices into these.
+// Back is the device's back key (Escape, Backspace, a gamepad's Start, a phone's back button) and
+// is only ever released. A gamepad's triggers and left stick arrive as buttons of their own.
+enum class KeyCode {
+    Back,
+    Other,
+    Space,
+    Enter,
+    Up,
+    Down,
+    Left,
+    Right,
+    W,
+    F,
+    J,
+    P,
+    Ctrl,
+    PadA,
+    PadB,
+    PadUp,
+    PadDown,
+    PadLeft,
+    PadRight,
+    PadLeftTrigger,
+    PadRightTrigger,
+    PadStickUp,
+};
 
 class EventListener {
 public:
@@ -66,9 +92,12 @@ public:
     std::function<void(const std::vector<Touch>&)> onTouchesCancelled;
 };
 
+// Key presses arrive once per press (never repeated while the key is held); every press is
+// followed by a release.
 class KeyboardListener : public EventListener {
 public:
     static std::unique_ptr<KeyboardListener> create() { return std::make_unique<KeyboardListener>(); }
+    std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
 };
 
@@ -101,6 +130,7 @@ public:
     void dispatchTouchesBegan(Scene* scene, const std::vector<Touch>& touches);
     void dispatchTouchesMoved(Scene* scene, const std::vector<Touch>& touches);
     void dispatchTouchesEnded(Scene* scene, const std::vector<Touch>& touches, bool cancelled = false);
+    void dispatchKeyPressed(Scene* scene, KeyCode key);
     void dispatchKeyReleased(Scene* scene, KeyCode key);
     void dispatchContact(Scene* scene, PhysicsBody& a, PhysicsBody& b);
     // Forgets every claimed touch (a transition starts, the app goes to the background).

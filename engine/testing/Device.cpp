@@ -38,12 +38,15 @@ Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>
     config.audio = audio_.get();
     config.renderer = renderer_.get();
     config.wallClock = [this] { return wallClock(); };
+    config.keyboardIsPrimary = options_.keyboardIsPrimary;
     director_ = std::make_unique<Director>(std::move(config));
+    gamepad_ = std::make_unique<Gamepad>(*director_);
 }
 
 Device::~Device() {
     app_.reset();
     retiredApps_.clear();
+    gamepad_.reset();
     director_.reset();
     renderer_.reset();
     store_.reset();
@@ -85,6 +88,15 @@ void Device::tap(float x, float y) {
 }
 
 void Device::backKey() { director_->queueKeyReleased(KeyCode::Back); }
+void Device::keyPress(KeyCode key) { director_->queueKeyPressed(key); }
+void Device::keyRelease(KeyCode key) { director_->queueKeyReleased(key); }
+
+void Device::key(KeyCode key) {
+    keyPress(key);
+    frames(1);
+    keyRelease(key);
+    frames(1);
+}
 
 void Device::enterBackground() {
     if (app_) app_->applicationDidEnterBackground(*director_);

@@ -12,6 +12,7 @@
 
 #include "engine/Application.h"
 #include "engine/Director.h"
+#include "engine/Gamepad.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
@@ -29,6 +30,7 @@ struct DeviceOptions {
     std::string storePath;                     // empty: a fresh temporary store, deleted afterwards
     std::int64_t wallClockStart = 1700000000;  // wall-clock seconds at launch
     bool render = true;                        // false: frames are not drawn (faster)
+    bool keyboardIsPrimary = false;            // true: a desktop, whose main input is a keyboard
 };
 
 struct NodeInfo {       // one node of the running scene, world coordinates
@@ -66,6 +68,11 @@ public:
     void touchEnd(int id, float x, float y);
     void tap(float x, float y);  // begin, one frame, end, one frame
     void backKey();              // back key released, delivered at the next frame
+    void keyPress(KeyCode key);  // delivered at the next frame
+    void keyRelease(KeyCode key);
+    void key(KeyCode key);  // press, one frame, release, one frame
+    // A game controller, as a host turns its buttons and axes into keys.
+    Gamepad& gamepad() { return *gamepad_; }
     void enterBackground();
     void enterForeground();
 
@@ -121,6 +128,7 @@ private:
     std::unique_ptr<RecordingAudio> audio_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Director> director_;
+    std::unique_ptr<Gamepad> gamepad_;
     std::unique_ptr<Application> app_;
     std::vector<std::unique_ptr<Application>> retiredApps_;
     std::int64_t frames_ = 0;
