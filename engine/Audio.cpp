@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/QuietStderr.h"
+
 namespace engine {
 
 namespace {
@@ -95,18 +97,25 @@ MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) 
         impl_->problem("a second audio engine was created while the first one is open; it plays nothing");
         return;
     }
+    // The sound back ends print every failed attempt to find a device; the player gets one line.
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        impl_->problem(std::string("no audio (") + SDL_GetError() + "); the game plays silently");
+        quiet.release();
+        impl_->problem(std::string("no sound device could be opened (") + SDL_GetError() +
+                       "); playing without sound");
         return;
     }
     // Failing decoders show up as undecodable files, each reported with its path.
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
     if (Mix_OpenAudio(kFrequencyHz, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferSamples) != 0) {
-        impl_->problem(std::string("no audio device (") + Mix_GetError() + "); the game plays silently");
+        quiet.release();
+        impl_->problem(std::string("no sound device could be opened (") + Mix_GetError() +
+                       "); playing without sound");
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
+    quiet.release();
     impl_->device = true;
     deviceTaken = true;
     impl_->channels.resize(static_cast<size_t>(Mix_AllocateChannels(kInitialMixChannels)));

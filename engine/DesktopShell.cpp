@@ -1,22 +1,26 @@
 #include "engine/DesktopShell.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "engine/Audio.h"
 #include "engine/Director.h"
+#include "engine/FrameClock.h"
 #include "engine/KeyValueStore.h"
+#include "engine/QuietStderr.h"
 #include "engine/Renderer.h"
+#include "engine/SdlInput.h"
 #include "engine/SdlSession.h"
 
 namespace engine {
 
 namespace {
-constexpr double kLongestFrameSeconds = 0.1;
-
 bool parseSize(const std::string& text, int& w, int& h) {
     int consumed = 0;
     if (std::sscanf(text.c_str(), "%dx%d%n", &w, &h, &consumed) != 2) return false;
@@ -80,8 +84,34 @@ std::string shellUsage(const std::string& program) {
            "  --version      show the version\n";
 }
 
+namespace {
+bool isInvisibleVideoDriver(const char* driver) {
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+double secondsNow() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+int refreshRateOf(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}
+
+void setWindowIcon(SDL_Window* window, const std::string& file) {
+    if (file.empty()) return;
+    if (SDL_Surface* icon = IMG_Load(file.c_str())) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+}  // namespace
+
 int runDesktop(int argc, char** argv, const std::string& title,
-               const std::function<std::unique_ptr<Application>()>& makeApp) {
+               const std::function<std::unique_ptr<Application>()>& makeApp, const std::string& iconAsset) {
     std::string program = argc > 0 ? argv[0] : "quorvel";
     if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -115,12 +145,25 @@ int runDesktop(int argc, char** argv, const std::string& title,
         return 1;
     }
 
-    SdlSession sdl(true, true);
-    if (!sdl.ok()) {
-        std::fprintf(stderr, "%s: cannot start the display (is a graphical session available?)\n",
-                     program.c_str());
+    // SDL falls back on drivers that show nothing (offscreen, dummy) when no display can be
+    // reached; a game nobody can see must not run until it is killed. Those drivers are used
+    // only when the user asks for one by name.
+    const char* askedDriver = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = askedDriver && *askedDriver;
+    std::unique_ptr<SdlSession> sdl;
+    {
+        QuietStderr quiet;  // the display back ends report each one that is missing
+        sdl = std::make_unique<SdlSession>(true, false);
+    }
+    if (!sdl->ok() || (!driverChosen && isInvisibleVideoDriver(SDL_GetCurrentVideoDriver()))) {
+        std::fprintf(
+            stderr, "%s: no display could be opened (no graphical session: DISPLAY and WAYLAND_DISPLAY %s)\n",
+            program.c_str(),
+            std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ? "point to none that answers"
+                                                                     : "are not set");
         return 1;
     }
+    const bool controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     int width = opt.width, height = opt.height;
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (opt.fullscreen) {
@@ -152,12 +195,14 @@ int runDesktop(int argc, char** argv, const std::string& title,
         config.store = &store;
         config.audio = &audio;
         config.renderer = renderer.get();
+        config.keyboardIsPrimary = true;
         config.onViewCreated = [window](const std::string& name) {
             SDL_SetWindowTitle(window, name.c_str());
             SDL_ShowWindow(window);
         };
         Director director(std::move(config));
         directorPtr = &director;
+        if (!iconAsset.empty()) setWindowIcon(window, director.assets().root() + "/" + iconAsset);
 
         std::unique_ptr<Application> app = makeApp();
         if (!app || !app->applicationDidFinishLaunching(director)) {
@@ -165,64 +210,16 @@ int runDesktop(int argc, char** argv, const std::string& title,
             status = 1;
         } else {
             SDL_ShowWindow(window);
-            std::map<SDL_FingerID, int> fingers;
-            int nextFinger = 1;
-            bool mouseDown = false;
+            SdlInput input(director, {static_cast<float>(width), static_cast<float>(height)});
+            FrameClock clock(refreshRateOf(window));
             bool background = false;
-            Uint64 last = SDL_GetPerformanceCounter();
-            const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-            // With a logical size set, SDL already reports mouse positions in frame pixels and
-            // finger positions normalised to the letterboxed picture.
-            auto toDesign = [&](float px, float py) { return Point2{px, static_cast<float>(height) - py}; };
             while (!director.hasEnded()) {
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
+                    if (input.handle(e)) continue;
                     switch (e.type) {
                         case SDL_QUIT:
                             director.end();
-                            break;
-                        case SDL_MOUSEBUTTONDOWN:
-                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
-                                break;
-                            mouseDown = true;
-                            director.queueTouchBegan(
-                                0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-                            break;
-                        case SDL_MOUSEMOTION:
-                            if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown) break;
-                            director.queueTouchMoved(
-                                0, toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-                            break;
-                        case SDL_MOUSEBUTTONUP:
-                            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT ||
-                                !mouseDown)
-                                break;
-                            mouseDown = false;
-                            director.queueTouchEnded(
-                                0, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-                            break;
-                        case SDL_FINGERDOWN:
-                        case SDL_FINGERMOTION:
-                        case SDL_FINGERUP: {
-                            Point2 p = toDesign(e.tfinger.x * width, e.tfinger.y * height);
-                            if (e.type == SDL_FINGERDOWN) {
-                                fingers[e.tfinger.fingerId] = nextFinger++;
-                                director.queueTouchBegan(fingers[e.tfinger.fingerId], p);
-                            } else if (auto it = fingers.find(e.tfinger.fingerId); it != fingers.end()) {
-                                if (e.type == SDL_FINGERMOTION) {
-                                    director.queueTouchMoved(it->second, p);
-                                } else {
-                                    director.queueTouchEnded(it->second, p);
-                                    fingers.erase(it);
-                                }
-                            }
-                            break;
-                        }
-                        case SDL_KEYUP:
-                            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-                                e.key.keysym.sym == SDLK_AC_BACK) {
-                                director.queueKeyReleased(KeyCode::Back);
-                            }
                             break;
                         case SDL_APP_DIDENTERBACKGROUND:
                             if (!background) app->applicationDidEnterBackground(director);
@@ -241,28 +238,29 @@ int runDesktop(int argc, char** argv, const std::string& title,
                                        background) {
                                 background = false;
                                 app->applicationWillEnterForeground(director);
-                                last = SDL_GetPerformanceCounter();
+                            } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+                                clock.setRefreshRate(refreshRateOf(window));
                             }
                             break;
                         default:
                             break;
                     }
                 }
-                Uint64 now = SDL_GetPerformanceCounter();
-                double dt = std::min(kLongestFrameSeconds, static_cast<double>(now - last) / frequency);
-                last = now;
-                director.step(dt);
                 if (!director.isAnimating()) {
+                    // Stopped (minimised): nothing is drawn, so there is nothing to pace.
                     SDL_Delay(50);
-                } else if (dt < 1.0 / 120) {
-                    SDL_Delay(2);  // no vsync (software fallback): do not spin
+                    continue;
                 }
+                director.step(clock.beginFrame(secondsNow()));
+                double sleep = clock.sleepAfterFrame(secondsNow());
+                if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
             }
         }
         app.reset();
     }
     renderer.reset();
     SDL_DestroyWindow(window);
+    if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     return status;
 }
 

@@ -27,10 +27,12 @@ struct ShellOptions {
 std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args, std::string& error);
 std::string shellUsage(const std::string& program);
 
-// Returns the process exit status: 0 after a normal end, 1 when the window or the app cannot
-// start or another copy is running with the same store, 2 for a bad command line or a --store
-// file that is not a saved progress file (which is left untouched).
+// Returns the process exit status: 0 after a normal end, 1 when no display can be opened, the
+// window or the app cannot start or another copy is running with the same store, 2 for a bad
+// command line or a --store file that is not a saved progress file (which is left untouched).
+// `iconAsset` is the window's icon, a PNG relative to the assets root ("" for none).
 int runDesktop(int argc, char** argv, const std::string& title,
-               const std::function<std::unique_ptr<Application>()>& makeApp);
+               const std::function<std::unique_ptr<Application>()>& makeApp,
+               const std::string& iconAsset = "");
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "scenes/GameScene.h"
+#include "ui/KeyControls.h"
 
 namespace {
 // A run above this score has shown that the player tells zombies from victims.
@@ -50,6 +51,9 @@ void GameOverScene::touching() {
 
 void GameOverScene::onKeyReleasing() {
     auto listener = engine::KeyboardListener::create();
+    listener->onKeyPressed = [this](engine::KeyCode key) {
+        if (auto at = gui.keyButtonPoint(menuKeyRole(key))) director_.holdKeyAsTouch(key, *at);
+    };
     listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }

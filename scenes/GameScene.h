@@ -61,6 +61,8 @@ public:
     void onRunTouchesBegan(const std::vector<engine::Touch>& touches);
     void onRunTouchesEnded(const std::vector<engine::Touch>& touches);
     void onBackKey(engine::KeyCode key);
+    // A key held as a finger: on the menu it presses buttons, in a run it climbs, fires or pauses.
+    void onKeyPressed(engine::KeyCode key);
     bool onContactBegin(engine::PhysicsBody& a, engine::PhysicsBody& b);
     void pauseRun();
     // The helicopter levels and sinks, firing stops and every finger down is forgotten: an

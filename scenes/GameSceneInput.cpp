@@ -25,6 +25,7 @@ void GameScene::touching() {
 
 void GameScene::onKeyReleasing() {
     auto listener = engine::KeyboardListener::create();
+    listener->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
     listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }

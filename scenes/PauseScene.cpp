@@ -8,6 +8,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "scenes/GameScene.h"
+#include "ui/KeyControls.h"
 
 namespace a = engine::actions;
 
@@ -58,6 +59,9 @@ void PauseScene::touching() {
 
 void PauseScene::onKeyReleasing() {
     auto listener = engine::KeyboardListener::create();
+    listener->onKeyPressed = [this](engine::KeyCode key) {
+        if (auto at = gui.keyButtonPoint(menuKeyRole(key))) director_.holdKeyAsTouch(key, *at);
+    };
     listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
     keyListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }

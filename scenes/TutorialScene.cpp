@@ -9,6 +9,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "ui/KeyControls.h"
 
 namespace a = engine::actions;
 
@@ -16,6 +17,10 @@ namespace {
 constexpr std::uint8_t kDimOpacity = 100;
 constexpr float kFingerRestScale = 0.5f;
 constexpr float kOkRestScale = 0.875f;
+constexpr const char* kKeyHintFly = "KEYS: HOLD SPACE TO FLY, J TO SHOOT";
+constexpr const char* kKeyHintShoot = "KEYS: HOLD J TO SHOOT";
+constexpr float kKeyHintSize = 0.35f;   // units of 120 x scale rate
+constexpr float kKeyHintHeight = 0.6f;  // share of the visible height, between prompt and finger
 // After "OK!" shows, the lesson becomes leavable a hair later.
 constexpr float kLeavableAfterOkSeconds = 0.01f;
 
@@ -88,6 +93,12 @@ bool TutorialScene::init(std::unique_ptr<engine::RenderTexture> snapshot, int le
         finger->setPosition(x * band.width + band.x, 0.4f * band.height + band.y);
         finger->runAction(pulse(kFingerRestScale));
         schedule(&TutorialScene::actionFinger, 1.0f);
+        if (director_.isKeyboardPrimary()) {
+            // On a desktop the keys do the same as the fingers; the first lesson names both.
+            auto hint = tool.myLabel(lesson == 1 ? kKeyHintFly : kKeyHintShoot, kKeyHintSize * unit);
+            hint->setPosition(x * vs.width + o.x, kKeyHintHeight * vs.height + o.y);
+            keyHint = addChild(std::move(hint));
+        }
     } else {
         promptLabel->setString("CONSIDER!");
         promptLabel->setPosition(centre + engine::Point2{0, 4 * unit});
@@ -104,6 +115,12 @@ bool TutorialScene::init(std::unique_ptr<engine::RenderTexture> snapshot, int le
 
     touching();
     auto keys = engine::KeyboardListener::create();
+    // The keys that fly and fire are fingers here too: lifting one leaves the lesson.
+    keys->onKeyPressed = [this](engine::KeyCode key) {
+        KeyRole role = runKeyRole(key);
+        if (role == KeyRole::Climb || role == KeyRole::Fire)
+            director_.holdKeyAsTouch(key, keyFingerPoint(tool, role == KeyRole::Climb));
+    };
     keys->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
     keyListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(keys), this);
     return true;
@@ -238,6 +255,7 @@ void TutorialScene::popGameScene() {
 
     drop(finger);
     drop(promptLabel);
+    drop(keyHint);
     unschedule(&TutorialScene::actionLabel);
     unschedule(&TutorialScene::passAction);
     if (tutorialTag == 3 || tutorialTag == 4) {

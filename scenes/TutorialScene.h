@@ -57,6 +57,7 @@ public:
     engine::DrawNode* dimming = nullptr;
     engine::DrawNode* bullet = nullptr;  // lesson 3
     engine::Label* promptLabel = nullptr;
+    engine::Label* keyHint = nullptr;  // lessons 1 and 2 on a desktop: the keys that do the same
     engine::Label* okLabel = nullptr;
     engine::Sprite* finger = nullptr;
     engine::Sprite* heliBody = nullptr;  // lessons 3 and 4; the fans are its children

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/Math.h"
@@ -25,6 +26,7 @@ class Sprite;
 
 class Helicopter;
 class Tool;
+enum class KeyRole;
 
 class GUI {
 public:
@@ -172,6 +174,14 @@ public:
     void press_btn(int n, bool release);
     // Shows pre-built button i up or down, unless it is hidden.
     void press_prebtn(int i, bool up);
+
+    // ---- keys (GUIKeys.cpp) ----
+
+    // Where a key's finger goes down to press the button that `role` stands for on the current
+    // screen, or nothing when no such button answers now. The main menu browses with the arrows
+    // and confirms with the play button or, for a model not bought, "BUY"; an open notice
+    // confirms with its first button; the game-over screen with "home"; a run pauses with "pause".
+    std::optional<engine::Point2> keyButtonPoint(KeyRole role);
 
     // ---- notices (GUINotices.cpp) ----
 
