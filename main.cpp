@@ -3,5 +3,6 @@
 #include "engine/DesktopShell.h"
 
 int main(int argc, char** argv) {
-    return engine::runDesktop(argc, argv, "Quorvel", [] { return std::make_unique<GameApp>(); });
+    return engine::runDesktop(
+        argc, argv, "Quorvel", [] { return std::make_unique<GameApp>(); }, "icons/quorvel-128.png");
 }

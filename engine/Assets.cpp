@@ -11,16 +11,25 @@ namespace engine {
 
 namespace fs = std::filesystem;
 
+std::string findAssetsRoot(const std::string& override, const std::string& executable,
+                           const std::string& sourceTree) {
+    if (!override.empty()) return override;
+    if (!executable.empty()) {
+        std::error_code ec;
+        const fs::path bin = fs::path(executable).parent_path();
+        // Installed: <prefix>/bin/quorvel and <prefix>/share/quorvel, wherever the prefix is.
+        for (const fs::path& candidate : {bin.parent_path() / "share" / "quorvel", bin / "assets"})
+            if (fs::is_directory(candidate / "GRAPHICS", ec)) return candidate.lexically_normal().string();
+    }
+    return sourceTree;
+}
+
 namespace {
 std::string defaultRoot() {
-    if (const char* env = std::getenv("QUORVEL_ASSETS"); env && *env) return env;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        fs::path beside = exe.parent_path() / "assets";
-        if (fs::is_directory(beside, ec)) return beside.string();
-    }
-    return QUORVEL_ASSETS_DIR;
+    const char* env = std::getenv("QUORVEL_ASSETS");
+    return findAssetsRoot(env ? env : "", ec ? "" : exe.string(), QUORVEL_ASSETS_DIR);
 }
 
 bool isFile(const fs::path& p) {

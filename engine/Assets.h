@@ -15,8 +15,7 @@ namespace engine {
 class Assets {
 public:
     // The root holds the search-path folders ("<root>/GRAPHICS/..."). An empty root picks the
-    // default: $QUORVEL_ASSETS when set, else the "assets" folder next to the executable, else
-    // the source tree's assets folder.
+    // default, findAssetsRoot for this process.
     explicit Assets(std::string root = "");
 
     void setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
@@ -38,6 +37,13 @@ private:
     std::map<std::string, Size2> sizes_;
     std::set<std::string> missing_;
 };
+
+// Where the assets of a program live: `override` ($QUORVEL_ASSETS) when not empty; else, for an
+// installed program at <prefix>/bin/<name>, <prefix>/share/quorvel; else an "assets" folder
+// beside the executable; else `sourceTree` (a build that runs from its build folder). The
+// folders count only when they hold "GRAPHICS".
+std::string findAssetsRoot(const std::string& override, const std::string& executable,
+                           const std::string& sourceTree);
 
 // Reads width and height from a PNG file's header; false when it is not a PNG.
 bool readPngSize(const std::string& file, int& width, int& height);

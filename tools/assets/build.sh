@@ -41,3 +41,12 @@ echo "build.sh: $count pictures"
 
 bash "$HERE/sounds.sh" "$WORK/sound" "$OUT/SOUNDS"
 echo "build.sh: $(ls "$OUT/SOUNDS"/*.mp3 | wc -l) sounds"
+
+# The application icon: one SVG (installed as the scalable icon) and the sizes desktops ask for.
+ICONS="$ROOT/assets/icons"
+mkdir -p "$ICONS"
+python3 "$HERE/app_icon.py" "$ICONS/quorvel.svg"
+for size in 48 64 128 256; do
+  rsvg-convert -w "$size" -h "$size" -f png -o "$ICONS/quorvel-$size.png" "$ICONS/quorvel.svg"
+done
+echo "build.sh: the application icon at 48, 64, 128, 256 and scalable"
