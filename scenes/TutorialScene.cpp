@@ -96,7 +96,7 @@ bool TutorialScene::init(std::unique_ptr<engine::RenderTexture> snapshot, int le
         if (director_.isKeyboardPrimary()) {
             // On a desktop the keys do the same as the fingers; the first lesson names both.
             auto hint = tool.myLabel(lesson == 1 ? kKeyHintFly : kKeyHintShoot, kKeyHintSize * unit);
-            hint->setPosition(x * vs.width + o.x, kKeyHintHeight * vs.height + o.y);
+            hint->setPosition(x * band.width + band.x, kKeyHintHeight * band.height + band.y);
             keyHint = addChild(std::move(hint));
         }
     } else {
