@@ -210,7 +210,9 @@ TEST(GUILayout, MenuShopAndNoticesLieInTheBandApartWithTheirTextsOnTheirBoards) 
             menu.tapAt(gui.preBtns[2].unpressed->getPosition());
         }
 
-        for (const char* notice : {"exit", "payment", "settings", "not enough", "heli purchased"}) {
+        // The longest of the saving notice's messages.
+        gui.savingMessage = "READ-ONLY SAVE NOT UPDATED!";
+        for (const char* notice : {"exit", "payment", "settings", "not enough", "heli purchased", "saving"}) {
             gui.showNoticeBoard(true, notice);
             menu.device->advance(0.2);
             const Rect board = noticeRect(gui, 6);
