@@ -2,6 +2,7 @@
 
 #include "engine/Events.h"
 #include "engine/Gamepad.h"
+#include "engine/SdlInput.h"
 #include "tests/engine/TestApp.h"
 
 using namespace engine;
@@ -129,4 +130,13 @@ TEST(KeyInput, GamepadButtonsTriggersAndStickAreKeys) {
                            "pressed " + c(KeyCode::PadStickUp), "released " + c(KeyCode::PadRightTrigger),
                            "released " + c(KeyCode::PadA), "released " + c(KeyCode::Back),
                            "released " + c(KeyCode::PadStickUp)}));
+}
+
+// SDL names printable keys by their characters; the host maps those the game uses.
+TEST(KeyInput, SdlKeysByTheirCharacters) {
+    const std::pair<int, KeyCode> cases[] = {
+        {' ', KeyCode::Space},   {'\r', KeyCode::Enter}, {'w', KeyCode::W},
+        {'f', KeyCode::F},       {'j', KeyCode::J},      {'p', KeyCode::P},
+        {'\033', KeyCode::Back}, {'\b', KeyCode::Back},  {'x', KeyCode::Other}};
+    for (auto [sdlKey, code] : cases) EXPECT_EQ(keyCodeOfSdlKey(sdlKey), code) << sdlKey;
 }

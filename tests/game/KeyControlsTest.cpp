@@ -2,6 +2,8 @@
 // a player's finger would go, so the game's touch rules decide what it does.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/Director.h"
 #include "engine/Events.h"
 #include "engine/Gamepad.h"
@@ -246,6 +248,64 @@ TEST(KeyControls, EnterGoesHomeAfterARun) {
     EXPECT_EQ(run.device->findNode<GameOverScene>(), nullptr);
     ASSERT_NE(gametest::gameScene(*run.device), nullptr);
     EXPECT_FALSE(gametest::gameScene(*run.device)->isGameStarted);
+}
+
+// From the menu through a run, a pause and the game-over screen back to the menu, with the
+// keyboard alone and with a gamepad alone.
+TEST(KeyControls, AWholeRunWithTheKeyboardAloneAndWithAGamepadAlone) {
+    struct Controls {
+        const char* what;
+        std::function<void(KeyRig&, bool)> confirm, climb, fire, back;
+    };
+    auto key = [](KeyCode k) {
+        return [k](KeyRig& r, bool down) { down ? r.device->keyPress(k) : r.device->keyRelease(k); };
+    };
+    auto pad = [](engine::GamepadButton b) {
+        return [b](KeyRig& r, bool down) { r.device->gamepad().button(b, down); };
+    };
+    const Controls controls[] = {
+        {"keyboard", key(KeyCode::Enter), key(KeyCode::Space), key(KeyCode::J), key(KeyCode::Back)},
+        {"gamepad", pad(engine::GamepadButton::A), pad(engine::GamepadButton::B),
+         [](KeyRig& r, bool down) {
+             r.device->gamepad().axis(engine::GamepadAxis::RightTrigger, down ? 1.f : 0.f);
+         },
+         pad(engine::GamepadButton::Start)},
+    };
+    for (const Controls& c : controls) {
+        KeyRig run;
+        run.toMenu();
+        auto push = [&](const std::function<void(KeyRig&, bool)>& control) {
+            control(run, true);
+            run.device->frames(1);
+            control(run, false);
+            run.device->frames(1);
+        };
+        push(c.confirm);
+        ASSERT_TRUE(run.gs->isGameStarted) << c.what;
+        c.climb(run, true);
+        c.fire(run, true);
+        run.device->frames(1);
+        EXPECT_EQ(run.vy(), kClimbVy) << c.what;
+        EXPECT_TRUE(run.firing()) << c.what;
+        c.climb(run, false);
+        c.fire(run, false);
+        run.device->frames(1);
+        EXPECT_FALSE(run.firing()) << c.what;
+        push(c.back);
+        run.device->advance(0.25);
+        ASSERT_NE(run.device->findNode<PauseScene>(), nullptr) << c.what;
+        push(c.confirm);  // resume
+        run.device->advance(2.5);
+        ASSERT_EQ(run.device->findNode<PauseScene>(), nullptr) << c.what;
+        run.gs->goToGameOverScene(0);
+        run.device->advance(6.0);
+        push(c.confirm);  // home
+        run.device->advance(0.5);
+        GameScene* menu = gametest::gameScene(*run.device);
+        ASSERT_NE(menu, nullptr) << c.what;
+        EXPECT_NE(menu, run.gs) << c.what;
+        EXPECT_FALSE(menu->isGameStarted) << c.what;
+    }
 }
 
 // The first lessons name the keys on a desktop, and a key lifted leaves a lesson like a finger.
