@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "engine/Fonts.h"
@@ -17,6 +19,27 @@ SDL_Texture* tex(const Texture& t, void* handle) {
     return static_cast<SDL_Texture*>(handle);
 }
 SDL_Color toSdl(Rgba c) { return {c.r, c.g, c.b, c.a}; }
+static_assert(sizeof(DrawVertex) == sizeof(SDL_Vertex) &&
+              offsetof(DrawVertex, color) == offsetof(SDL_Vertex, color) &&
+              offsetof(DrawVertex, u) == offsetof(SDL_Vertex, tex_coord));
+
+bool allOpaque(const std::uint8_t* rgba, size_t pixels) {
+    for (size_t i = 0; i < pixels; ++i)
+        if (rgba[i * 4 + 3] != 255) return false;
+    return true;
+}
+
+bool surfaceOpaque(SDL_Surface* s) {
+    if (!SDL_ISPIXELFORMAT_ALPHA(s->format->format) && !s->format->palette) return true;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return false;
+    bool opaque = true;
+    for (int y = 0; y < rgba->h && opaque; ++y)
+        opaque = allOpaque(static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                           static_cast<size_t>(rgba->w));
+    SDL_FreeSurface(rgba);
+    return opaque;
+}
 }  // namespace
 
 std::unique_ptr<Texture> Renderer::wrap(void* handle, int width, int height) {
@@ -51,6 +74,7 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int width, int height) {
     std::unique_ptr<Renderer> out(new Renderer());
     out->renderer_ = r;
     out->surface_ = surface;
+    out->software_ = true;
     out->width_ = width;
     out->height_ = height;
     return out;
@@ -70,6 +94,8 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* window, int width, int
     SDL_RenderSetLogicalSize(r, width, height);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
     std::unique_ptr<Renderer> out(new Renderer());
+    SDL_RendererInfo info;
+    out->software_ = SDL_GetRendererInfo(r, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     out->renderer_ = r;
     out->width_ = width;
     out->height_ = height;
@@ -86,8 +112,11 @@ std::unique_ptr<Texture> Renderer::loadTexture(const std::string& file) {
     if (!s) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(sdl(renderer_), s);
     int w = s->w, h = s->h;
+    bool opaque = surfaceOpaque(s);
     SDL_FreeSurface(s);
-    return wrap(t, w, h);
+    auto out = wrap(t, w, h);
+    if (out) out->opaque_ = opaque;
+    return out;
 }
 
 std::unique_ptr<Texture> Renderer::createPixels(int width, int height,
@@ -96,7 +125,9 @@ std::unique_ptr<Texture> Renderer::createPixels(int width, int height,
     SDL_Texture* t =
         SDL_CreateTexture(sdl(renderer_), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, width, height);
     if (t) SDL_UpdateTexture(t, nullptr, rgba.data(), width * 4);
-    return wrap(t, width, height);
+    auto out = wrap(t, width, height);
+    if (out) out->opaque_ = allOpaque(rgba.data(), static_cast<size_t>(width) * height);
+    return out;
 }
 
 std::unique_ptr<Texture> Renderer::createTexture(const TextBitmap& bitmap) {
@@ -117,6 +148,7 @@ float Renderer::targetHeight() const {
 void Renderer::clear(Rgba c) {
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
     SDL_RenderClear(sdl(renderer_));
+    if (log_) log_->calls.push_back({.kind = DrawCall::Clear, .color = c});
 }
 
 void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, Rgba tint, bool flipX,
@@ -140,6 +172,16 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         SDL_SetTextureAlphaMod(t, tint.a);
         SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr,
                           static_cast<SDL_RendererFlip>(flip | flipV));
+        if (log_)
+            log_->calls.push_back({.kind = DrawCall::Copy,
+                                   .texture = t,
+                                   .opaque = texture.opaque_ && tint.a == 255,
+                                   .color = tint,
+                                   .x = dst.x,
+                                   .y = dst.y,
+                                   .w = dst.w,
+                                   .h = dst.h,
+                                   .flip = flip | flipV});
         return;
     }
     SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -153,6 +195,21 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
     for (int i = 0; i < 4; ++i) v[i] = {{corners[i].x, h - corners[i].y}, toSdl(tint), uv[i]};
     const int indices[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(sdl(renderer_), t, v, 4, indices, 6);
+    logGeometry(t, true, texture.opaque_ && tint.a == 255, reinterpret_cast<const DrawVertex*>(v), 4, indices,
+                6);
+}
+
+void Renderer::logGeometry(void* texture, bool blend, bool opaque, const DrawVertex* v, int count,
+                           const int* indices, int indexCount) {
+    if (!log_) return;
+    DrawCall call{.kind = DrawCall::Geometry, .texture = texture, .blend = blend, .opaque = opaque};
+    call.firstVertex = static_cast<int>(log_->vertices.size());
+    call.vertexCount = count;
+    call.firstIndex = static_cast<int>(log_->indices.size());
+    call.indexCount = indexCount;
+    log_->vertices.insert(log_->vertices.end(), v, v + count);
+    if (indices) log_->indices.insert(log_->indices.end(), indices, indices + indexCount);
+    log_->calls.push_back(call);
 }
 
 void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
@@ -162,6 +219,10 @@ void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
     for (size_t i = 0; i < vertices.size(); ++i)
         v[i] = {{vertices[i].position.x, h - vertices[i].position.y}, toSdl(vertices[i].color), {0, 0}};
     SDL_RenderGeometry(sdl(renderer_), nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
+    bool opaque =
+        std::all_of(vertices.begin(), vertices.end(), [](const Vertex& x) { return x.color.a == 255; });
+    logGeometry(nullptr, true, opaque, reinterpret_cast<const DrawVertex*>(v.data()),
+                static_cast<int>(v.size()), nullptr, 0);
 }
 
 void Renderer::fillRect(const Rect& r, Rgba c) {
@@ -175,6 +236,15 @@ void Renderer::fillRect(const Rect& r, Rgba c) {
     SDL_FRect dst{left, top, right - left, bottom - top};
     SDL_RenderFillRectF(sdl(renderer_), &dst);
     SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
+    if (log_)
+        log_->calls.push_back({.kind = DrawCall::Fill,
+                               .blend = c.a != 255,
+                               .opaque = c.a == 255,
+                               .color = c,
+                               .x = dst.x,
+                               .y = dst.y,
+                               .w = dst.w,
+                               .h = dst.h});
 }
 
 void Renderer::beginCapture(Texture& target, Rgba clearColor) {
@@ -182,11 +252,16 @@ void Renderer::beginCapture(Texture& target, Rgba clearColor) {
     SDL_SetRenderTarget(sdl(renderer_), static_cast<SDL_Texture*>(target.handle_));
     SDL_SetRenderDrawColor(sdl(renderer_), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderClear(sdl(renderer_));
+    if (log_) {
+        log_->calls.push_back({.kind = DrawCall::Target, .texture = target.handle_});
+        log_->calls.push_back({.kind = DrawCall::Clear, .color = clearColor});
+    }
 }
 
 void Renderer::endCapture() {
     SDL_SetRenderTarget(sdl(renderer_), nullptr);
     capture_ = nullptr;
+    if (log_) log_->calls.push_back({.kind = DrawCall::Target});
 }
 
 void Renderer::present() { SDL_RenderPresent(sdl(renderer_)); }

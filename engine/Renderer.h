@@ -20,12 +20,46 @@ public:
     Texture& operator=(const Texture&) = delete;
     int width() const { return width_; }
     int height() const { return height_; }
+    // Every pixel fully opaque: drawn untinted it needs no blending.
+    bool opaque() const { return opaque_; }
+    // The SDL_Texture*, for benchmarks that compare the engine with SDL used directly.
+    void* sdlHandle() const { return handle_; }
 
 private:
     friend class Renderer;
     Texture() = default;
     void* handle_ = nullptr;  // SDL_Texture*
     int width_ = 0, height_ = 0;
+    bool opaque_ = false;
+};
+
+// A vertex as SDL takes it: target pixels with y down, colour, texture coordinates.
+struct DrawVertex {
+    float x, y;
+    Rgba color;
+    float u, v;
+};
+
+// One call the renderer made to SDL.
+struct DrawCall {
+    enum Kind { Clear, Copy, Geometry, Fill, Target };
+    Kind kind = Clear;
+    void* texture = nullptr;  // SDL_Texture* copied or drawn with; Target: the new target, null for the frame
+    bool blend = true;        // blended (else the source replaces the target)
+    bool opaque = false;      // what is drawn is fully opaque, so replacing would give the same pixels
+    Rgba color{};             // Clear, Fill: the draw colour; Copy: the colour and alpha modulation
+    float x = 0, y = 0, w = 0, h = 0;  // Copy: the destination; Fill: the rectangle (target pixels)
+    int flip = 0;                      // Copy: 1 horizontal, 2 vertical
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;  // Geometry
+};
+
+// The calls of a frame, kept while a log is attached to the renderer: what a benchmark replays to
+// compare the engine with SDL used directly.
+struct DrawLog {
+    std::vector<DrawCall> calls;
+    std::vector<DrawVertex> vertices;
+    std::vector<int> indices;
+    void clear() { calls.clear(), vertices.clear(), indices.clear(); }
 };
 
 struct Vertex {
@@ -70,15 +104,25 @@ public:
     std::vector<std::uint8_t> readPixels(int& width, int& height);
     bool savePng(const std::string& path);
 
+    // Appends every call made to SDL to `log` until it is detached (null).
+    void setLog(DrawLog* log) { log_ = log; }
+    // The SDL_Renderer*, for benchmarks that compare the engine with SDL used directly.
+    void* sdlHandle() const { return renderer_; }
+    bool isSoftware() const { return software_; }
+
 private:
     Renderer() = default;
     float targetHeight() const;
     static std::unique_ptr<Texture> wrap(void* sdlTexture, int width, int height);
+    void logGeometry(void* texture, bool blend, bool opaque, const DrawVertex* vertices, int count,
+                     const int* indices, int indexCount);
 
     void* renderer_ = nullptr;  // SDL_Renderer*
     void* surface_ = nullptr;   // SDL_Surface* of the software target
     int width_ = 0, height_ = 0;
     Texture* capture_ = nullptr;
+    DrawLog* log_ = nullptr;
+    bool software_ = false;
 };
 
 }  // namespace engine

@@ -31,7 +31,10 @@ Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>
     }
     store_ = std::make_unique<KeyValueStore>(storePath);
     audio_ = std::make_unique<RecordingAudio>();
-    if (options_.render) renderer_ = Renderer::createSoftware(options_.width, options_.height);
+    if (options_.render)
+        renderer_ = options_.window
+                        ? Renderer::createForWindow(options_.window, options_.width, options_.height, false)
+                        : Renderer::createSoftware(options_.width, options_.height);
     DirectorConfig config;
     config.frameSize = {static_cast<float>(options_.width), static_cast<float>(options_.height)};
     config.store = store_.get();
@@ -72,7 +75,7 @@ void Device::frames(int n) {
     for (int i = 0; i < n; ++i) {
         if (director_->hasEnded()) return;
         ++frames_;
-        director_->step(kFrameSeconds, options_.render);
+        director_->step(kFrameSeconds, options_.render && drawing_);
     }
 }
 

@@ -31,6 +31,9 @@ struct DeviceOptions {
     std::int64_t wallClockStart = 1700000000;  // wall-clock seconds at launch
     bool render = true;                        // false: frames are not drawn (faster)
     bool keyboardIsPrimary = false;            // true: a desktop, whose main input is a keyboard
+    // An SDL_Window* to draw into with its own (accelerated) renderer instead of offscreen; for
+    // benchmarks. The caller keeps the window open while the device lives.
+    void* window = nullptr;
 };
 
 struct NodeInfo {       // one node of the running scene, world coordinates
@@ -75,6 +78,10 @@ public:
     Gamepad& gamepad() { return *gamepad_; }
     void enterBackground();
     void enterForeground();
+    // With a renderer, frames are drawn unless this is turned off (a benchmark reaching a late
+    // moment fast); the game runs the same either way.
+    void setDrawing(bool on) { drawing_ = on; }
+    Renderer* renderer() { return renderer_.get(); }
 
     KeyValueStore& store();
     const std::vector<AudioEvent>& audio() const;
@@ -132,6 +139,7 @@ private:
     std::unique_ptr<Application> app_;
     std::vector<std::unique_ptr<Application>> retiredApps_;
     std::int64_t frames_ = 0;
+    bool drawing_ = true;
 };
 
 }  // namespace engine::testing

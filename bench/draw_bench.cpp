@@ -1,0 +1,349 @@
+// The heaviest frame of a late run, side by side: (a) the engine drawing it, (b) SDL replaying the
+// calls the engine made for it, (c) SDL drawing the same picture in the fewest calls (every draw as
+// geometry, consecutive draws of one texture and one blend mode merged, opaque ones unblended).
+// On the software renderer always; on a window's accelerated renderer (GL) when a display is
+// present. Run under `xvfb-run -s "-screen 0 1920x1080x24"` with LP_NUM_THREADS=1 for Mesa's
+// llvmpipe on one thread.
+//
+//   draw_bench [--frame N] [--rounds R] [--software-only]
+//
+// --frame picks the frame of the late run (counted from the first touch) instead of searching the
+// last ten seconds for the one with the most calls.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/Renderer.h"
+#include "engine/Sprite.h"
+#include "tests/game/GameFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kTouches = 160;
+constexpr int kHeldFrames = 18, kReleasedFrames = 27;  // 0.3 s and 0.45 s
+constexpr int kRunFrames = kTouches * (kHeldFrames + kReleasedFrames);
+constexpr int kSearchFrames = 600;
+
+// A late run (two minutes in, every pattern open, firing), played frame by frame up to and
+// including frame `until`; `after` is called before each frame with its number.
+std::unique_ptr<engine::testing::Device> lateRun(
+    void* window, int until, const std::function<void(engine::testing::Device&, int)>& after) {
+    engine::testing::DeviceOptions o;
+    o.width = kWidth;
+    o.height = kHeight;
+    o.window = window;
+    auto d = gametest::makeDevice(o);
+    d->setDrawing(false);
+    gametest::skipLessons(*d);
+    GameScene* gs = gametest::launchToMenu(*d);
+    engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
+    d->tap(play.x, play.y);
+    gs->helicopter.stats[0].HP = 1 << 30;
+    gs->heliMaxHP = 1 << 30;
+    d->touchBegin(2, 1500, 500);
+    int frame = 0;
+    for (int i = 0; i < kTouches; ++i) {
+        for (int held : {1, 0}) {
+            if (held) d->touchBegin(1, 100, 500);
+            for (int f = 0; f < (held ? kHeldFrames : kReleasedFrames); ++f) {
+                after(*d, frame);
+                d->frames(1);
+                if (frame == until) return d;
+                ++frame;
+            }
+            if (held) d->touchEnd(1, 100, 500);
+        }
+    }
+    return d;
+}
+
+struct Batch {
+    SDL_Texture* texture;
+    bool blend;
+    std::vector<SDL_Vertex> vertices;
+};
+
+// The picture of `log` in the fewest calls that keep its order.
+std::vector<Batch> fewest(const engine::DrawLog& log, Uint32& clearColor) {
+    std::vector<Batch> out;
+    auto batchFor = [&](SDL_Texture* t, bool blend) -> std::vector<SDL_Vertex>& {
+        if (out.empty() || out.back().texture != t || out.back().blend != blend)
+            out.push_back({t, blend, {}});
+        return out.back().vertices;
+    };
+    auto quad = [](std::vector<SDL_Vertex>& v, float x, float y, float w, float h, SDL_Color c, float u0,
+                   float v0, float u1, float v1) {
+        SDL_Vertex a{{x, y}, c, {u0, v0}}, b{{x + w, y}, c, {u1, v0}}, cc{{x + w, y + h}, c, {u1, v1}},
+            d{{x, y + h}, c, {u0, v1}};
+        for (const SDL_Vertex& p : {a, b, cc, a, cc, d}) v.push_back(p);
+    };
+    for (const engine::DrawCall& call : log.calls) {
+        SDL_Color c{call.color.r, call.color.g, call.color.b, call.color.a};
+        auto* t = static_cast<SDL_Texture*>(call.texture);
+        switch (call.kind) {
+            case engine::DrawCall::Clear:
+                clearColor = (Uint32(c.r) << 24) | (Uint32(c.g) << 16) | (Uint32(c.b) << 8) | c.a;
+                break;
+            case engine::DrawCall::Copy: {
+                float u0 = call.flip & 1 ? 1.f : 0.f, v0 = call.flip & 2 ? 1.f : 0.f;
+                quad(batchFor(t, !call.opaque), call.x, call.y, call.w, call.h, c, u0, v0, 1 - u0, 1 - v0);
+                break;
+            }
+            case engine::DrawCall::Fill:
+                quad(batchFor(nullptr, !call.opaque), call.x, call.y, call.w, call.h, c, 0, 0, 0, 0);
+                break;
+            case engine::DrawCall::Geometry: {
+                auto& v = batchFor(t, !call.opaque);
+                auto vertex = [&](int i) {
+                    const engine::DrawVertex& p = log.vertices[static_cast<size_t>(call.firstVertex + i)];
+                    return SDL_Vertex{{p.x, p.y}, {p.color.r, p.color.g, p.color.b, p.color.a}, {p.u, p.v}};
+                };
+                if (call.indexCount)
+                    for (int i = 0; i < call.indexCount; ++i)
+                        v.push_back(vertex(log.indices[call.firstIndex + i]));
+                else
+                    for (int i = 0; i < call.vertexCount; ++i) v.push_back(vertex(i));
+                break;
+            }
+            case engine::DrawCall::Target:
+                out.push_back({nullptr, true, {}});  // captures are not merged across
+                break;
+        }
+    }
+    std::erase_if(out, [](const Batch& b) { return b.vertices.empty(); });
+    return out;
+}
+
+// Textures as the engine left them: blended, so that the engine's own draws find what they expect.
+void restore(const engine::DrawLog& log) {
+    for (const engine::DrawCall& call : log.calls)
+        if (call.texture && call.kind != engine::DrawCall::Target)
+            SDL_SetTextureBlendMode(static_cast<SDL_Texture*>(call.texture), SDL_BLENDMODE_BLEND);
+}
+
+void replay(SDL_Renderer* r, const engine::DrawLog& log) {
+    for (const engine::DrawCall& call : log.calls) {
+        auto* t = static_cast<SDL_Texture*>(call.texture);
+        SDL_BlendMode mode = call.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+        switch (call.kind) {
+            case engine::DrawCall::Clear:
+                SDL_SetRenderDrawColor(r, call.color.r, call.color.g, call.color.b, call.color.a);
+                SDL_RenderClear(r);
+                break;
+            case engine::DrawCall::Copy: {
+                SDL_SetTextureBlendMode(t, mode);
+                SDL_SetTextureColorMod(t, call.color.r, call.color.g, call.color.b);
+                SDL_SetTextureAlphaMod(t, call.color.a);
+                SDL_FRect dst{call.x, call.y, call.w, call.h};
+                SDL_RenderCopyExF(r, t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(call.flip));
+                break;
+            }
+            case engine::DrawCall::Fill: {
+                SDL_SetRenderDrawBlendMode(r, mode);
+                SDL_SetRenderDrawColor(r, call.color.r, call.color.g, call.color.b, call.color.a);
+                SDL_FRect rect{call.x, call.y, call.w, call.h};
+                SDL_RenderFillRectF(r, &rect);
+                break;
+            }
+            case engine::DrawCall::Geometry:
+                if (t) {
+                    SDL_SetTextureBlendMode(t, mode);
+                } else {
+                    SDL_SetRenderDrawBlendMode(r, mode);
+                }
+                SDL_RenderGeometry(r, t, reinterpret_cast<const SDL_Vertex*>(&log.vertices[call.firstVertex]),
+                                   call.vertexCount,
+                                   call.indexCount ? &log.indices[call.firstIndex] : nullptr,
+                                   call.indexCount);
+                break;
+            case engine::DrawCall::Target:
+                SDL_SetRenderTarget(r, t);
+                break;
+        }
+    }
+    restore(log);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+void drawFewest(SDL_Renderer* r, const std::vector<Batch>& batches, Uint32 clear,
+                const engine::DrawLog& log) {
+    SDL_SetRenderDrawColor(r, clear >> 24, (clear >> 16) & 255, (clear >> 8) & 255, clear & 255);
+    SDL_RenderClear(r);
+    for (const Batch& b : batches) {
+        SDL_BlendMode mode = b.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+        if (b.texture) {
+            SDL_SetTextureBlendMode(b.texture, mode);
+        } else {
+            SDL_SetRenderDrawBlendMode(r, mode);
+        }
+        SDL_RenderGeometry(r, b.texture, b.vertices.data(), static_cast<int>(b.vertices.size()), nullptr, 0);
+    }
+    restore(log);
+    SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void describe(const engine::DrawLog& log) {
+    std::map<std::string, int> kinds;
+    int triangles = 0;
+    for (const engine::DrawCall& c : log.calls) {
+        switch (c.kind) {
+            case engine::DrawCall::Copy:
+                ++kinds["copies"];
+                break;
+            case engine::DrawCall::Fill:
+                ++kinds["fills"];
+                break;
+            case engine::DrawCall::Geometry:
+                ++kinds[c.texture ? "textured geometry" : "solid geometry"];
+                if (!c.texture) triangles += (c.indexCount ? c.indexCount : c.vertexCount) / 3;
+                break;
+            default:
+                break;
+        }
+    }
+    int draws = 0;
+    for (auto& [k, n] : kinds) draws += n;
+    std::printf("  %d draw calls:", draws);
+    for (auto& [k, n] : kinds) std::printf(" %d %s,", n, k.c_str());
+    std::printf(" %d solid triangles\n", triangles);
+}
+
+int drawCalls(const engine::DrawLog& log) {
+    return static_cast<int>(std::count_if(log.calls.begin(), log.calls.end(), [](const engine::DrawCall& c) {
+        return c.kind != engine::DrawCall::Clear && c.kind != engine::DrawCall::Target;
+    }));
+}
+
+void bench(const char* name, void* window, int frame, int rounds) {
+    // The search: the frame with the most calls among the last ten seconds.
+    if (frame < 0) {
+        engine::DrawLog log;
+        int best = -1;
+        lateRun(window, kRunFrames - 1, [&](engine::testing::Device& dev, int f) {
+            if (f < kRunFrames - kSearchFrames) return;
+            if (f == kRunFrames - kSearchFrames) {
+                dev.setDrawing(true);
+                dev.renderer()->setLog(&log);
+            } else if (int n = drawCalls(log); n > best) {
+                best = n;
+                frame = f - 1;
+            }
+            log.clear();
+        });
+    }
+    auto d = lateRun(window, frame, [](engine::testing::Device&, int) {});
+    SDL_Renderer* r = static_cast<SDL_Renderer*>(d->renderer()->sdlHandle());
+    engine::DrawLog log;
+    d->director().drawFrame();  // loads what the frame needs
+    d->renderer()->setLog(&log);
+    d->director().drawFrame();
+    d->renderer()->setLog(nullptr);
+    Uint32 clear = 0;
+    std::vector<Batch> batches = fewest(log, clear);
+
+    std::printf("%s %dx%d, frame %d of the late run (%zu nodes)\n", name, kWidth, kHeight, frame,
+                d->nodes().size());
+    describe(log);
+    auto engineDraw = [&] { d->director().drawFrame(); };
+    auto replayDraw = [&] {
+        replay(r, log);
+        SDL_RenderPresent(r);
+    };
+    auto fewestDraw = [&] {
+        drawFewest(r, batches, clear, log);
+        SDL_RenderPresent(r);
+    };
+    std::function<void()> variants[3] = {engineDraw, replayDraw, fewestDraw};
+    for (auto& v : variants)
+        for (int i = 0; i < 5; ++i) v();
+    std::vector<double> ms[3];
+    const int perRound = 10;
+    for (int round = 0; round < rounds; ++round)
+        for (int k = 0; k < 3; ++k) {
+            auto t0 = Clock::now();
+            for (int i = 0; i < perRound; ++i) variants[k]();
+            ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / perRound);
+        }
+    if (std::getenv("DRAW_BENCH_PROFILE")) {
+        // The cost of each batch of (c): the frame drawn up to it, less the frame drawn before it.
+        double previous = 0;
+        for (size_t k = 0; k <= batches.size(); ++k) {
+            std::vector<Batch> prefix(batches.begin(), batches.begin() + static_cast<long>(k));
+            std::vector<double> t;
+            for (int round = 0; round < 5; ++round) {
+                auto t0 = Clock::now();
+                for (int i = 0; i < 4; ++i) {
+                    drawFewest(r, prefix, clear, log);
+                    SDL_RenderPresent(r);
+                }
+                t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 4);
+            }
+            double now = median(t);
+            if (k > 0) {
+                const Batch& b = batches[k - 1];
+                int w = 0, h = 0;
+                if (b.texture) SDL_QueryTexture(b.texture, nullptr, nullptr, &w, &h);
+                std::printf("    batch %3zu: %6.2f ms  %5zu vertices  texture %dx%d  %s\n", k - 1,
+                            now - previous, b.vertices.size(), w, h, b.blend ? "blended" : "opaque");
+            } else {
+                std::printf("    clear + present: %.2f ms\n", now);
+            }
+            previous = now;
+        }
+    }
+    double a = median(ms[0]), b = median(ms[1]), c = median(ms[2]);
+    std::printf("  (a) engine            %7.2f ms  %4d calls\n", a, drawCalls(log));
+    std::printf("  (b) SDL, same calls   %7.2f ms  %4d calls   a/b %.2f\n", b, drawCalls(log), a / b);
+    std::printf("  (c) SDL, fewest calls %7.2f ms  %4zu calls   a/c %.2f\n", c, batches.size(), a / c);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frame = -1, rounds = 15;
+    bool softwareOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--frame") && i + 1 < argc) frame = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--rounds") && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        if (!std::strcmp(argv[i], "--software-only")) softwareOnly = true;
+    }
+    bench("software", nullptr, frame, rounds);
+    if (softwareOnly) return 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::printf("no display (%s): no GL rows\n", SDL_GetError());
+        return 0;
+    }
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_Window* w = SDL_CreateWindow("draw bench", 0, 0, kWidth, kHeight, SDL_WINDOW_SHOWN);
+    if (!w) {
+        std::printf("no window (%s): no GL rows\n", SDL_GetError());
+        return 0;
+    }
+    {
+        SDL_Renderer* probe = SDL_CreateRenderer(w, -1, SDL_RENDERER_ACCELERATED);
+        SDL_RendererInfo info{};
+        if (probe) SDL_GetRendererInfo(probe, &info);
+        std::printf("window renderer: %s\n", probe ? info.name : SDL_GetError());
+        if (probe) SDL_DestroyRenderer(probe);
+    }
+    bench("GL", w, frame, rounds);
+    SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return 0;
+}
