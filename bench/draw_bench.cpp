@@ -280,6 +280,39 @@ void bench(const char* name, void* window, int frame, int rounds) {
             ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / perRound);
         }
     if (std::getenv("DRAW_BENCH_PROFILE")) {
+        // The engine's calls by kind: each kind replayed alone (with the clear).
+        const char* names[] = {"", "copies", "geometry", "fills", ""};
+        for (int kind : {1, 2, 3})
+            for (int textured : {0, 1}) {
+                if (kind != 2 && textured) continue;
+                engine::DrawLog only;
+                for (const engine::DrawCall& c : log.calls) {
+                    bool keep = c.kind == engine::DrawCall::Clear ||
+                                (c.kind == kind && (kind != 2 || (c.texture != nullptr) == (textured != 0)));
+                    if (!keep) continue;
+                    engine::DrawCall copy = c;
+                    if (c.kind == engine::DrawCall::Geometry) {
+                        copy.firstVertex = static_cast<int>(only.vertices.size());
+                        copy.firstIndex = static_cast<int>(only.indices.size());
+                        only.vertices.insert(only.vertices.end(), log.vertices.begin() + c.firstVertex,
+                                             log.vertices.begin() + c.firstVertex + c.vertexCount);
+                        only.indices.insert(only.indices.end(), log.indices.begin() + c.firstIndex,
+                                            log.indices.begin() + c.firstIndex + c.indexCount);
+                    }
+                    only.calls.push_back(copy);
+                }
+                std::vector<double> t;
+                for (int round = 0; round < 5; ++round) {
+                    auto t0 = Clock::now();
+                    for (int i = 0; i < 4; ++i) {
+                        replay(r, only);
+                        SDL_RenderPresent(r);
+                    }
+                    t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 4);
+                }
+                std::printf("    only %s%s: %.2f ms (%zu calls)\n", textured ? "textured " : "", names[kind],
+                            median(t), only.calls.size() - 1);
+            }
         // The cost of each batch of (c): the frame drawn up to it, less the frame drawn before it.
         double previous = 0;
         for (size_t k = 0; k <= batches.size(); ++k) {

@@ -89,9 +89,11 @@ void DrawNode::drawSelf(Renderer& renderer, const Affine& m) {
     if (shapes_.empty() || getOpacity() == 0) return;
     const float alpha = getOpacity() / 255.0f;
     const bool axisAligned = m.b == 0 && m.c == 0;
-    std::vector<Vertex> batch;
+    // One buffer for every shape node: drawing allocates nothing once it has grown.
+    static std::vector<Vertex> batch;
+    batch.clear();
     auto flush = [&] {
-        renderer.drawTriangles(batch);
+        renderer.drawTriangles(batch.data(), batch.size());
         batch.clear();
     };
     for (const Shape& s : shapes_) {

@@ -38,9 +38,10 @@ void LayerColor::drawSelf(Renderer& renderer, const Affine& m) {
     }
     Point2 q[4] = {m.apply({0, 0}), m.apply({s.width, 0}), m.apply({s.width, s.height}),
                    m.apply({0, s.height})};
-    std::vector<Vertex> v;
-    for (int i : {0, 1, 2, 0, 2, 3}) v.push_back({q[i], fill, {}});
-    renderer.drawTriangles(v);
+    Vertex v[6];
+    int n = 0;
+    for (int i : {0, 1, 2, 0, 2, 3}) v[n++] = {q[i], fill, {}};
+    renderer.drawTriangles(v, 6);
 }
 
 LayerGradient::LayerGradient(Director& director) : Layer(director) {}
@@ -80,6 +81,22 @@ Rgba LayerGradient::colorAt(Point2 p) const {
 void LayerGradient::drawSelf(Renderer& renderer, const Affine& m) {
     Size2 s = getContentSize();
     if (s.width <= 0 || s.height <= 0 || getOpacity() == 0) return;
+    if (!renderer.isSoftware()) {
+        // A GPU interpolates vertex colours for nothing, where sampling a full-screen texture
+        // costs most of a frame on a software GL.
+        Point2 local[4] = {{0, 0}, {s.width, 0}, {s.width, s.height}, {0, s.height}};
+        Vertex corners[4];
+        for (int i = 0; i < 4; ++i) {
+            Rgba c = colorAt(local[i]);
+            c.a = static_cast<std::uint8_t>((c.a * getOpacity() + 127) / 255);
+            corners[i] = {m.apply(local[i]), c, {}};
+        }
+        Vertex v[6];
+        int n = 0;
+        for (int i : {0, 1, 2, 0, 2, 3}) v[n++] = corners[i];
+        renderer.drawTriangles(v, 6);
+        return;
+    }
     if (!cache_ || !(cachedSize_ == s)) {
         int w = static_cast<int>(std::ceil(s.width)), h = static_cast<int>(std::ceil(s.height));
         // Drawn at the layer's own pixel size, so that each frame is a plain 1:1 copy.

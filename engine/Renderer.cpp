@@ -46,6 +46,7 @@ std::unique_ptr<Texture> Renderer::wrap(void* handle, int width, int height) {
     if (!handle) return nullptr;
     SDL_SetTextureBlendMode(static_cast<SDL_Texture*>(handle), SDL_BLENDMODE_BLEND);
     std::unique_ptr<Texture> out(new Texture());
+    out->owner_ = this;
     out->handle_ = handle;
     out->width_ = width;
     out->height_ = height;
@@ -53,6 +54,7 @@ std::unique_ptr<Texture> Renderer::wrap(void* handle, int width, int height) {
 }
 
 Texture::~Texture() {
+    if (owner_) owner_->forget(*this);
     if (handle_) SDL_DestroyTexture(static_cast<SDL_Texture*>(handle_));
 }
 
@@ -146,6 +148,7 @@ float Renderer::targetHeight() const {
 }
 
 void Renderer::clear(Rgba c) {
+    flush();
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
     SDL_RenderClear(sdl(renderer_));
     if (log_) log_->calls.push_back({.kind = DrawCall::Clear, .color = c});
@@ -156,47 +159,93 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
     if (tint.a == 0 || size.width == 0 || size.height == 0) return;
     SDL_Texture* t = tex(texture, texture.handle_);
     const float h = targetHeight();
-    // Unrotated, unsheared quads go through the plain copy, which the software renderer does
-    // several times faster than geometry.
+    // An opaque picture drawn at full opacity replaces what is under it: no blending, which is
+    // most of the cost of a large picture.
+    const bool opaque = texture.opaque_ && tint.a == 255;
+    const SDL_Color color = toSdl(tint);
     if (m.b == 0 && m.c == 0) {
         float x0 = m.tx, x1 = m.a * size.width + m.tx;
         float y0 = m.ty, y1 = m.d * size.height + m.ty;
-        int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) ^ (x1 < x0 ? SDL_FLIP_HORIZONTAL : 0);
-        int flipV = (flipY ? SDL_FLIP_VERTICAL : 0) ^ (y1 < y0 ? SDL_FLIP_VERTICAL : 0);
+        bool mirrorX = flipX != (x1 < x0), mirrorY = flipY != (y1 < y0);
         // Edges snap to whole pixels, each on its own, so that pieces laid side by side (the
         // slices of a panel) share their edges exactly: no seams, no doubled translucency.
         float left = std::round(std::fmin(x0, x1)), right = std::round(std::fmax(x0, x1));
         float top = std::round(h - std::fmax(y0, y1)), bottom = std::round(h - std::fmin(y0, y1));
+        if (!software_) {
+            // A GPU draws a quad as cheaply as a copy, and quads of one texture batch together.
+            float u0 = mirrorX ? 1.f : 0.f, u1 = 1 - u0, v0 = mirrorY ? 1.f : 0.f, v1 = 1 - v0;
+            DrawVertex q[4] = {{left, top, tint, u0, v0},
+                               {right, top, tint, u1, v0},
+                               {right, bottom, tint, u1, v1},
+                               {left, bottom, tint, u0, v1}};
+            DrawVertex* out = queue(t, !opaque, opaque, 6);
+            for (int i : {0, 1, 2, 0, 2, 3}) *out++ = q[i];
+            return;
+        }
+        // The software renderer copies several times faster than it draws geometry.
+        flush();
+        int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
         SDL_FRect dst{left, top, right - left, bottom - top};
+        SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(t, tint.a);
-        SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr,
-                          static_cast<SDL_RendererFlip>(flip | flipV));
+        SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
         if (log_)
             log_->calls.push_back({.kind = DrawCall::Copy,
                                    .texture = t,
-                                   .opaque = texture.opaque_ && tint.a == 255,
+                                   .blend = !opaque,
+                                   .opaque = opaque,
                                    .color = tint,
                                    .x = dst.x,
                                    .y = dst.y,
                                    .w = dst.w,
                                    .h = dst.h,
-                                   .flip = flip | flipV});
+                                   .flip = flip});
         return;
     }
-    SDL_SetTextureColorMod(t, 255, 255, 255);
-    SDL_SetTextureAlphaMod(t, 255);
     float u0 = flipX ? 1.f : 0.f, u1 = 1.f - u0;
     float vTop = flipY ? 1.f : 0.f, vBottom = 1.f - vTop;
     Point2 corners[4] = {m.apply({0, 0}), m.apply({size.width, 0}), m.apply({size.width, size.height}),
                          m.apply({0, size.height})};
-    SDL_FPoint uv[4] = {{u0, vBottom}, {u1, vBottom}, {u1, vTop}, {u0, vTop}};
-    SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {{corners[i].x, h - corners[i].y}, toSdl(tint), uv[i]};
-    const int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(sdl(renderer_), t, v, 4, indices, 6);
-    logGeometry(t, true, texture.opaque_ && tint.a == 255, reinterpret_cast<const DrawVertex*>(v), 4, indices,
-                6);
+    const float us[4] = {u0, u1, u1, u0}, vs[4] = {vBottom, vBottom, vTop, vTop};
+    DrawVertex* out = queue(t, !opaque, opaque, 6);
+    for (int i : {0, 1, 2, 0, 2, 3})
+        *out++ = {corners[i].x, h - corners[i].y, {color.r, color.g, color.b, color.a}, us[i], vs[i]};
+}
+
+DrawVertex* Renderer::queue(void* texture, bool blend, bool opaque, size_t count) {
+    if (batchCount_ > 0 && (texture != batchTexture_ || blend != batchBlend_)) flush();
+    if (batchCount_ == 0) {
+        batchTexture_ = texture;
+        batchBlend_ = blend;
+        batchOpaque_ = true;
+        batchStart_ = batch_.size();
+    }
+    batchOpaque_ = batchOpaque_ && opaque;
+    ++batchCount_;
+    size_t at = batch_.size();
+    batch_.resize(at + count);
+    return &batch_[at];
+}
+
+void Renderer::flush() {
+    if (batchCount_ == 0) return;
+    batchCount_ = 0;
+    auto* t = static_cast<SDL_Texture*>(batchTexture_);
+    const SDL_BlendMode mode = batchBlend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
+    if (t) {
+        SDL_SetTextureBlendMode(t, mode);
+        SDL_SetTextureColorMod(t, 255, 255, 255);
+        SDL_SetTextureAlphaMod(t, 255);
+    } else {
+        SDL_SetRenderDrawBlendMode(sdl(renderer_), mode);
+    }
+    const DrawVertex* v = batch_.data() + batchStart_;
+    const int count = static_cast<int>(batch_.size() - batchStart_);
+    SDL_RenderGeometry(sdl(renderer_), t, reinterpret_cast<const SDL_Vertex*>(v), count, nullptr, 0);
+    if (!t) SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
+    logGeometry(t, batchBlend_, batchOpaque_, v, count, nullptr, 0);
+    batch_.clear();
 }
 
 void Renderer::logGeometry(void* texture, bool blend, bool opaque, const DrawVertex* v, int count,
@@ -213,33 +262,44 @@ void Renderer::logGeometry(void* texture, bool blend, bool opaque, const DrawVer
 }
 
 void Renderer::drawTriangles(const std::vector<Vertex>& vertices) {
-    if (vertices.size() < 3) return;
+    drawTriangles(vertices.data(), vertices.size());
+}
+
+void Renderer::drawTriangles(const Vertex* vertices, size_t count) {
+    count -= count % 3;
+    if (count == 0) return;
     const float h = targetHeight();
-    std::vector<SDL_Vertex> v(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        v[i] = {{vertices[i].position.x, h - vertices[i].position.y}, toSdl(vertices[i].color), {0, 0}};
-    SDL_RenderGeometry(sdl(renderer_), nullptr, v.data(), static_cast<int>(v.size()), nullptr, 0);
-    bool opaque =
-        std::all_of(vertices.begin(), vertices.end(), [](const Vertex& x) { return x.color.a == 255; });
-    logGeometry(nullptr, true, opaque, reinterpret_cast<const DrawVertex*>(v.data()),
-                static_cast<int>(v.size()), nullptr, 0);
+    bool opaque = true;
+    for (size_t i = 0; i < count; ++i) opaque = opaque && vertices[i].color.a == 255;
+    DrawVertex* out = queue(nullptr, !opaque, opaque, count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = {vertices[i].position.x, h - vertices[i].position.y, vertices[i].color, 0, 0};
 }
 
 void Renderer::fillRect(const Rect& r, Rgba c) {
     if (c.a == 0) return;
-    SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
-    // Opaque fills skip blending, which is most of their cost on the software renderer.
-    SDL_SetRenderDrawBlendMode(sdl(renderer_), c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     const float h = targetHeight();
     float left = std::round(r.x), right = std::round(r.x + r.width);
     float top = std::round(h - (r.y + r.height)), bottom = std::round(h - r.y);
+    const bool opaque = c.a == 255;
+    if (!software_) {
+        DrawVertex q[4] = {
+            {left, top, c, 0, 0}, {right, top, c, 0, 0}, {right, bottom, c, 0, 0}, {left, bottom, c, 0, 0}};
+        DrawVertex* out = queue(nullptr, !opaque, opaque, 6);
+        for (int i : {0, 1, 2, 0, 2, 3}) *out++ = q[i];
+        return;
+    }
+    flush();
+    SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
+    // Opaque fills skip blending, which is most of their cost on the software renderer.
+    SDL_SetRenderDrawBlendMode(sdl(renderer_), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_FRect dst{left, top, right - left, bottom - top};
     SDL_RenderFillRectF(sdl(renderer_), &dst);
     SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
     if (log_)
         log_->calls.push_back({.kind = DrawCall::Fill,
-                               .blend = c.a != 255,
-                               .opaque = c.a == 255,
+                               .blend = !opaque,
+                               .opaque = opaque,
                                .color = c,
                                .x = dst.x,
                                .y = dst.y,
@@ -248,6 +308,7 @@ void Renderer::fillRect(const Rect& r, Rgba c) {
 }
 
 void Renderer::beginCapture(Texture& target, Rgba clearColor) {
+    flush();
     capture_ = &target;
     SDL_SetRenderTarget(sdl(renderer_), static_cast<SDL_Texture*>(target.handle_));
     SDL_SetRenderDrawColor(sdl(renderer_), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
@@ -259,14 +320,23 @@ void Renderer::beginCapture(Texture& target, Rgba clearColor) {
 }
 
 void Renderer::endCapture() {
+    flush();
     SDL_SetRenderTarget(sdl(renderer_), nullptr);
     capture_ = nullptr;
     if (log_) log_->calls.push_back({.kind = DrawCall::Target});
 }
 
-void Renderer::present() { SDL_RenderPresent(sdl(renderer_)); }
+void Renderer::forget(const Texture& texture) {
+    if (batchCount_ > 0 && batchTexture_ == texture.handle_) flush();
+}
+
+void Renderer::present() {
+    flush();
+    SDL_RenderPresent(sdl(renderer_));
+}
 
 std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) {
+    flush();
     width = width_;
     height = height_;
     std::vector<std::uint8_t> out(static_cast<size_t>(width) * height * 4);

@@ -11,6 +11,7 @@
 namespace engine {
 
 struct TextBitmap;
+class Renderer;
 
 // A picture on the GPU (or in the software renderer's memory). Owned by whoever made it.
 class Texture {
@@ -29,6 +30,7 @@ private:
     friend class Renderer;
     Texture() = default;
     void* handle_ = nullptr;  // SDL_Texture*
+    Renderer* owner_ = nullptr;
     int width_ = 0, height_ = 0;
     bool opaque_ = false;
 };
@@ -92,6 +94,7 @@ public:
                      bool flipY);
     // Solid triangles (three vertices each), no texture.
     void drawTriangles(const std::vector<Vertex>& vertices);
+    void drawTriangles(const Vertex* vertices, size_t count);
     void fillRect(const Rect& rect, Rgba color);  // axis-aligned, design units
 
     // Redirects drawing into a target texture (design units map to its pixels, y up) until
@@ -113,7 +116,13 @@ public:
 private:
     Renderer() = default;
     float targetHeight() const;
-    static std::unique_ptr<Texture> wrap(void* sdlTexture, int width, int height);
+    std::unique_ptr<Texture> wrap(void* sdlTexture, int width, int height);
+    // Room for `count` vertices of triangles drawn with `texture` (null: solid) after everything
+    // drawn so far; consecutive draws that share a texture and a blend mode go to SDL as one call.
+    DrawVertex* queue(void* texture, bool blend, bool opaque, size_t count);
+    void flush();
+    friend class Texture;
+    void forget(const Texture& texture);  // before it is destroyed
     void logGeometry(void* texture, bool blend, bool opaque, const DrawVertex* vertices, int count,
                      const int* indices, int indexCount);
 
@@ -123,6 +132,12 @@ private:
     Texture* capture_ = nullptr;
     DrawLog* log_ = nullptr;
     bool software_ = false;
+
+    std::vector<DrawVertex> batch_;  // kept from frame to frame: no allocation per draw
+    size_t batchStart_ = 0;
+    int batchCount_ = 0;  // draws in the batch
+    void* batchTexture_ = nullptr;
+    bool batchBlend_ = true, batchOpaque_ = true;
 };
 
 }  // namespace engine
