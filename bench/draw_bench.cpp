@@ -100,7 +100,13 @@ std::vector<Batch> fewest(const engine::DrawLog& log, Uint32& clearColor) {
                 break;
             }
             case engine::DrawCall::Fill:
-                quad(batchFor(nullptr, !call.opaque), call.x, call.y, call.w, call.h, c, 0, 0, 0, 0);
+                if (call.vertexCount == 0)
+                    quad(batchFor(nullptr, !call.opaque), call.x, call.y, call.w, call.h, c, 0, 0, 0, 0);
+                for (int i = 0; i + 1 < call.vertexCount; i += 2) {
+                    const engine::DrawVertex& p = log.vertices[static_cast<size_t>(call.firstVertex + i)];
+                    const engine::DrawVertex& q = log.vertices[static_cast<size_t>(call.firstVertex + i + 1)];
+                    quad(batchFor(nullptr, !call.opaque), p.x, p.y, q.x - p.x, q.y - p.y, c, 0, 0, 0, 0);
+                }
                 break;
             case engine::DrawCall::Geometry: {
                 auto& v = batchFor(t, !call.opaque);
@@ -151,8 +157,18 @@ void replay(SDL_Renderer* r, const engine::DrawLog& log) {
             case engine::DrawCall::Fill: {
                 SDL_SetRenderDrawBlendMode(r, mode);
                 SDL_SetRenderDrawColor(r, call.color.r, call.color.g, call.color.b, call.color.a);
-                SDL_FRect rect{call.x, call.y, call.w, call.h};
-                SDL_RenderFillRectF(r, &rect);
+                if (call.vertexCount == 0) {
+                    SDL_FRect rect{call.x, call.y, call.w, call.h};
+                    SDL_RenderFillRectF(r, &rect);
+                    break;
+                }
+                std::vector<SDL_FRect> rects;  // the benchmark's own cost, not SDL's: kept small
+                for (int i = 0; i + 1 < call.vertexCount; i += 2) {
+                    const engine::DrawVertex& p = log.vertices[static_cast<size_t>(call.firstVertex + i)];
+                    const engine::DrawVertex& q = log.vertices[static_cast<size_t>(call.firstVertex + i + 1)];
+                    rects.push_back({p.x, p.y, q.x - p.x, q.y - p.y});
+                }
+                SDL_RenderFillRectsF(r, rects.data(), static_cast<int>(rects.size()));
                 break;
             }
             case engine::DrawCall::Geometry:
@@ -259,6 +275,21 @@ void bench(const char* name, void* window, int frame, int rounds) {
     std::printf("%s %dx%d, frame %d of the late run (%zu nodes)\n", name, kWidth, kHeight, frame,
                 d->nodes().size());
     describe(log);
+    if (std::getenv("DRAW_BENCH_DUMP")) {
+        int n = 0;
+        for (const engine::DrawCall& c : log.calls) {
+            if (n++ > 4000) break;
+            std::printf("    kind %d tex %p blend %d n %d", c.kind, c.texture, c.blend, c.vertexCount);
+            if (c.kind == engine::DrawCall::Geometry && !c.texture)
+                for (int i = 0; i < c.vertexCount; ++i) {
+                    const engine::DrawVertex& p = log.vertices[static_cast<size_t>(c.firstVertex + i)];
+                    std::printf(" (%.2f,%.2f a%d)", p.x, p.y, p.color.a);
+                }
+            if (c.kind == engine::DrawCall::Fill)
+                std::printf(" rect %.1f %.1f %.1f %.1f a%d", c.x, c.y, c.w, c.h, c.color.a);
+            std::printf("\n");
+        }
+    }
     auto engineDraw = [&] { d->director().drawFrame(); };
     auto replayDraw = [&] {
         replay(r, log);
@@ -291,7 +322,7 @@ void bench(const char* name, void* window, int frame, int rounds) {
                                 (c.kind == kind && (kind != 2 || (c.texture != nullptr) == (textured != 0)));
                     if (!keep) continue;
                     engine::DrawCall copy = c;
-                    if (c.kind == engine::DrawCall::Geometry) {
+                    if (c.vertexCount > 0) {
                         copy.firstVertex = static_cast<int>(only.vertices.size());
                         copy.firstIndex = static_cast<int>(only.indices.size());
                         only.vertices.insert(only.vertices.end(), log.vertices.begin() + c.firstVertex,

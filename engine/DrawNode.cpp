@@ -13,7 +13,10 @@ std::uint8_t channel(float v) {
 }
 }  // namespace
 
-void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) { shapes_.push_back({true, {o, d}, color}); }
+void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) {
+    boundsKnown_ = false;
+    shapes_.push_back({true, {o, d}, color});
+}
 
 void DrawNode::drawRect(Point2 o, Point2 d, Color4F color) { drawRect(o, {o.x, d.y}, d, {d.x, o.y}, color); }
 
@@ -37,6 +40,7 @@ void DrawNode::drawSolidCircle(Point2 c, float radius, float angle, unsigned seg
         s.points.push_back(at(i));
         s.points.push_back(at(i + 1));
     }
+    boundsKnown_ = false;
     shapes_.push_back(std::move(s));
 }
 
@@ -48,6 +52,7 @@ void DrawNode::drawSolidPoly(const std::vector<Point2>& points, Color4F color) {
         s.points.push_back(points[i]);
         s.points.push_back(points[i + 1]);
     }
+    boundsKnown_ = false;
     shapes_.push_back(std::move(s));
 }
 
@@ -69,24 +74,41 @@ void DrawNode::addLine(Point2 a, Point2 b, float width, Color4F color) {
     Point2 along = d / len * (width / 2);
     Point2 side{-along.y, along.x};
     Point2 p0 = a - along + side, p1 = b + along + side, p2 = b + along - side, p3 = a - along - side;
+    boundsKnown_ = false;
     shapes_.push_back({false, {p0, p1, p2, p0, p2, p3}, color});
 }
 
-void DrawNode::clear() { shapes_.clear(); }
+void DrawNode::clear() {
+    shapes_.clear();
+    boundsKnown_ = false;
+}
 
 Rect DrawNode::localDrawBounds() const {
-    if (shapes_.empty()) return {};
+    if (boundsKnown_) return bounds_;
+    boundsKnown_ = true;
+    bounds_ = {};
+    if (shapes_.empty()) return bounds_;
     float minX = shapes_[0].points[0].x, maxX = minX, minY = shapes_[0].points[0].y, maxY = minY;
     for (const Shape& s : shapes_)
         for (const Point2& p : s.points) {
             minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
             minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
         }
-    return {minX, minY, maxX - minX, maxY - minY};
+    bounds_ = {minX, minY, maxX - minX, maxY - minY};
+    return bounds_;
 }
 
 void DrawNode::drawSelf(Renderer& renderer, const Affine& m) {
     if (shapes_.empty() || getOpacity() == 0) return;
+    const Rect b = localDrawBounds();
+    const Point2 corners[4] = {m.apply({b.x, b.y}), m.apply({b.x + b.width, b.y}),
+                               m.apply({b.x, b.y + b.height}), m.apply({b.x + b.width, b.y + b.height})};
+    float minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+    for (const Point2& p : corners) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    if (renderer.offTarget({minX, minY, maxX - minX, maxY - minY})) return;
     const float alpha = getOpacity() / 255.0f;
     const bool axisAligned = m.b == 0 && m.c == 0;
     // One buffer for every shape node: drawing allocates nothing once it has grown.

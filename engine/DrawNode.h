@@ -42,6 +42,10 @@ private:
     void addLine(Point2 a, Point2 b, float width, Color4F color);
     std::vector<Shape> shapes_;
     float lineWidth_;
+    // The box around the shapes, kept until they change: a node wholly off the target is skipped
+    // without transforming its shapes.
+    mutable Rect bounds_;
+    mutable bool boundsKnown_ = false;
 };
 
 }  // namespace engine

@@ -147,6 +147,30 @@ float Renderer::targetHeight() const {
     return capture_ ? static_cast<float>(capture_->height_) : static_cast<float>(height_);
 }
 
+Size2 Renderer::targetSize() const {
+    return capture_ ? Size2{static_cast<float>(capture_->width_), static_cast<float>(capture_->height_)}
+                    : Size2{static_cast<float>(width_), static_cast<float>(height_)};
+}
+
+bool Renderer::offTarget(const Rect& b) const {
+    if (plain_) return false;
+    // Two pixels to spare: SDL cuts coordinates toward zero, and a fill is at least a pixel wide.
+    const Size2 t = targetSize();
+    const float m = 2;
+    return b.x + b.width < -m || b.y + b.height < -m || b.x > t.width + m || b.y > t.height + m;
+}
+
+namespace {
+Rect boxAround(const Point2* p, size_t n) {
+    float minX = p[0].x, maxX = minX, minY = p[0].y, maxY = minY;
+    for (size_t i = 1; i < n; ++i) {
+        minX = std::min(minX, p[i].x), maxX = std::max(maxX, p[i].x);
+        minY = std::min(minY, p[i].y), maxY = std::max(maxY, p[i].y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+}  // namespace
+
 void Renderer::clear(Rgba c) {
     flush();
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
@@ -171,6 +195,7 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         // slices of a panel) share their edges exactly: no seams, no doubled translucency.
         float left = std::round(std::fmin(x0, x1)), right = std::round(std::fmax(x0, x1));
         float top = std::round(h - std::fmax(y0, y1)), bottom = std::round(h - std::fmin(y0, y1));
+        if (offTarget({left, h - bottom, right - left, bottom - top})) return;
         if (!software_) {
             // A GPU draws a quad as cheaply as a copy, and quads of one texture batch together.
             float u0 = mirrorX ? 1.f : 0.f, u1 = 1 - u0, v0 = mirrorY ? 1.f : 0.f, v1 = 1 - v0;
@@ -186,7 +211,7 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         flush();
         int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
         SDL_FRect dst{left, top, right - left, bottom - top};
-        SDL_SetTextureBlendMode(t, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureBlendMode(t, opaque && !plain_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(t, tint.a);
         SDL_RenderCopyExF(sdl(renderer_), t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
@@ -207,6 +232,7 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
     float vTop = flipY ? 1.f : 0.f, vBottom = 1.f - vTop;
     Point2 corners[4] = {m.apply({0, 0}), m.apply({size.width, 0}), m.apply({size.width, size.height}),
                          m.apply({0, size.height})};
+    if (offTarget(boxAround(corners, 4))) return;
     const float us[4] = {u0, u1, u1, u0}, vs[4] = {vBottom, vBottom, vTop, vTop};
     DrawVertex* out = queue(t, !opaque, opaque, 6);
     for (int i : {0, 1, 2, 0, 2, 3})
@@ -214,7 +240,8 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
 }
 
 DrawVertex* Renderer::queue(void* texture, bool blend, bool opaque, size_t count) {
-    if (batchCount_ > 0 && (texture != batchTexture_ || blend != batchBlend_)) flush();
+    blend = blend || plain_;
+    if (batchCount_ > 0 && (plain_ || texture != batchTexture_ || blend != batchBlend_)) flush();
     if (batchCount_ == 0) {
         batchTexture_ = texture;
         batchBlend_ = blend;
@@ -242,10 +269,166 @@ void Renderer::flush() {
     }
     const DrawVertex* v = batch_.data() + batchStart_;
     const int count = static_cast<int>(batch_.size() - batchStart_);
+    if (software_ && !t && !plain_) {
+        drawSoftwareSolids(v, count);
+        SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
+        batch_.clear();
+        return;
+    }
     SDL_RenderGeometry(sdl(renderer_), t, reinterpret_cast<const SDL_Vertex*>(v), count, nullptr, 0);
     if (!t) SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
     logGeometry(t, batchBlend_, batchOpaque_, v, count, nullptr, 0);
     batch_.clear();
+}
+
+// SDL's software renderer takes two solid triangles in a row that make an upright rectangle of one
+// colour as a rectangle fill, blended even when opaque, and draws every other triangle on its own,
+// blended through a temporary surface. Making the same choices here keeps every pixel as it was,
+// while opaque rectangles and triangles replace their pixels instead of blending them, rectangles
+// of one colour in a row go to SDL as one fill, and two opaque triangles in a row that SDL would
+// draw as the halves of an upright rectangle (their corners on whole pixels, as SDL takes them)
+// become the fill of exactly those pixels.
+void Renderer::drawSoftwareSolids(const DrawVertex* v, int count) {
+    auto same = [v](int a, int b) {
+        return v[a].x == v[b].x && v[a].y == v[b].y && v[a].color == v[b].color;
+    };
+    int prev[3] = {-1, -1, -1};
+    auto remap = [&](int k) {
+        if (prev[0] == -1) return k;
+        for (int p : prev)
+            if (same(p, k)) return p;
+        return k;
+    };
+    int held[3] = {-1, -1, -1};  // a lone triangle waiting to see whether the next one completes it
+    auto draw = [&](const int* k) {
+        flushRects();
+        const bool opaque = v[k[0]].color.a == 255 && v[k[1]].color.a == 255 && v[k[2]].color.a == 255;
+        SDL_Vertex t[3];
+        for (int i = 0; i < 3; ++i) t[i] = reinterpret_cast<const SDL_Vertex&>(v[k[i]]);
+        SDL_SetRenderDrawBlendMode(sdl(renderer_), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_RenderGeometry(sdl(renderer_), nullptr, t, 3, nullptr, 0);
+        logGeometry(nullptr, !opaque, opaque, reinterpret_cast<const DrawVertex*>(t), 3, nullptr, 0);
+    };
+    auto release = [&] {
+        if (held[0] != -1) draw(held);
+        held[0] = -1;
+    };
+    auto lone = [&](const int* k) {
+        if (held[0] != -1) {
+            Rect r;
+            if (halvesOfRect(v, held, k, r)) {
+                held[0] = -1;
+                if (r.width > 0 && r.height > 0) addRect(r, v[k[0]].color);
+                return;
+            }
+            release();
+        }
+        held[0] = k[0], held[1] = k[1], held[2] = k[2];
+    };
+    for (int i = 0; i + 2 < count; i += 3) {
+        const int k0 = remap(i), k1 = remap(i + 1), k2 = remap(i + 2);
+        if (prev[0] == -1) {
+            prev[0] = k0, prev[1] = k1, prev[2] = k2;
+            continue;
+        }
+        int shared = 0;
+        for (int p : prev) shared += p == k0 || p == k1 || p == k2;
+        bool rect = shared == 2;
+        int a = -1, b = -1, c = -1, c2 = -1;
+        if (rect) {
+            const float x0 = v[k0].x, y0 = v[k0].y, x1 = v[k1].x, y1 = v[k1].y, x2 = v[k2].x, y2 = v[k2].y;
+            if (x0 <= x1 && y0 <= y1) {
+                a = x0 <= x2 && y0 <= y2 ? k0 : k2;
+            } else {
+                a = x1 <= x2 && y1 <= y2 ? k1 : k2;
+            }
+            if (x0 >= x1 && y0 >= y1) {
+                b = x0 >= x2 && y0 >= y2 ? k0 : k2;
+            } else {
+                b = x1 >= x2 && y1 >= y2 ? k1 : k2;
+            }
+            c = k0 != a && k0 != b ? k0 : k1 != a && k1 != b ? k1 : k2;
+            c2 = prev[0] != a && prev[0] != b ? prev[0] : prev[1] != a && prev[1] != b ? prev[1] : prev[2];
+            auto corner = [&](int q) {
+                return (v[a].x == v[q].x && v[b].y == v[q].y) || (v[a].y == v[q].y && v[b].x == v[q].x);
+            };
+            rect = corner(c) && corner(c2);
+        }
+        rect = rect && v[a].color == v[b].color && v[a].color == v[c].color && v[a].color == v[c2].color;
+        if (rect) {
+            release();
+            const Rect d{v[a].x, v[a].y, v[b].x - v[a].x, v[b].y - v[a].y};
+            if (d.width != 0 && d.height != 0) addRect(d, v[k0].color);
+            prev[0] = -1;
+        } else {
+            lone(prev);
+            prev[0] = k0, prev[1] = k1, prev[2] = k2;
+        }
+    }
+    if (prev[0] != -1) lone(prev);
+    release();
+    flushRects();
+}
+
+// Whether two opaque triangles of one colour, with their corners cut to whole pixels as SDL's
+// rasteriser cuts them, are the two halves of an upright rectangle split along a diagonal; `out`
+// is then the rectangle, whose pixels are exactly those the two triangles cover.
+bool Renderer::halvesOfRect(const DrawVertex* v, const int* t1, const int* t2, Rect& out) {
+    const Rgba c = v[t1[0]].color;
+    if (c.a != 255) return false;
+    int x[6], y[6];
+    for (int i = 0; i < 3; ++i) {
+        if (!(v[t1[i]].color == c) || !(v[t2[i]].color == c)) return false;
+        x[i] = static_cast<int>(v[t1[i]].x), y[i] = static_cast<int>(v[t1[i]].y);
+        x[i + 3] = static_cast<int>(v[t2[i]].x), y[i + 3] = static_cast<int>(v[t2[i]].y);
+    }
+    const int left = *std::min_element(x, x + 6), right = *std::max_element(x, x + 6);
+    const int top = *std::min_element(y, y + 6), bottom = *std::max_element(y, y + 6);
+    // Each triangle holds three different corners of the rectangle; the corners they leave out
+    // are opposite each other.
+    int missing[2];
+    for (int t = 0; t < 2; ++t) {
+        bool seen[4] = {false, false, false, false};
+        for (int i = 0; i < 3; ++i) {
+            const int px = x[t * 3 + i], py = y[t * 3 + i];
+            if ((px != left && px != right) || (py != top && py != bottom)) return false;
+            seen[(px == right ? 1 : 0) + (py == bottom ? 2 : 0)] = true;
+        }
+        int n = 0;
+        for (int k = 0; k < 4; ++k) n += seen[k] ? 0 : 1, missing[t] = seen[k] ? missing[t] : k;
+        if (n != 1) return false;
+    }
+    if ((missing[0] ^ missing[1]) != 3) return false;
+    out = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+           static_cast<float>(bottom - top)};
+    return true;
+}
+
+void Renderer::addRect(const Rect& rect, Rgba color) {
+    if (!rects_.empty() && !(rectColor_ == color)) flushRects();
+    rectColor_ = color;
+    rects_.push_back(rect);
+}
+
+void Renderer::flushRects() {
+    if (rects_.empty()) return;
+    const Rgba c = rectColor_;
+    SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
+    SDL_SetRenderDrawBlendMode(sdl(renderer_), c.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    static_assert(sizeof(Rect) == sizeof(SDL_FRect));
+    SDL_RenderFillRectsF(sdl(renderer_), reinterpret_cast<const SDL_FRect*>(rects_.data()),
+                         static_cast<int>(rects_.size()));
+    if (log_) {
+        DrawCall call{.kind = DrawCall::Fill, .blend = c.a != 255, .opaque = c.a == 255, .color = c};
+        call.firstVertex = static_cast<int>(log_->vertices.size());
+        call.vertexCount = static_cast<int>(rects_.size() * 2);
+        for (const Rect& r : rects_) {
+            log_->vertices.push_back({r.x, r.y, c, 0, 0});
+            log_->vertices.push_back({r.x + r.width, r.y + r.height, c, 0, 0});
+        }
+        log_->calls.push_back(call);
+    }
+    rects_.clear();
 }
 
 void Renderer::logGeometry(void* texture, bool blend, bool opaque, const DrawVertex* v, int count,
@@ -269,6 +452,13 @@ void Renderer::drawTriangles(const Vertex* vertices, size_t count) {
     count -= count % 3;
     if (count == 0) return;
     const float h = targetHeight();
+    float minX = vertices[0].position.x, maxX = minX, minY = vertices[0].position.y, maxY = minY;
+    for (size_t i = 1; i < count; ++i) {
+        const Point2 p = vertices[i].position;
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    if (offTarget({minX, minY, maxX - minX, maxY - minY})) return;
     bool opaque = true;
     for (size_t i = 0; i < count; ++i) opaque = opaque && vertices[i].color.a == 255;
     DrawVertex* out = queue(nullptr, !opaque, opaque, count);
@@ -277,7 +467,7 @@ void Renderer::drawTriangles(const Vertex* vertices, size_t count) {
 }
 
 void Renderer::fillRect(const Rect& r, Rgba c) {
-    if (c.a == 0) return;
+    if (c.a == 0 || offTarget(r)) return;
     const float h = targetHeight();
     float left = std::round(r.x), right = std::round(r.x + r.width);
     float top = std::round(h - (r.y + r.height)), bottom = std::round(h - r.y);

@@ -52,7 +52,9 @@ struct DrawCall {
     Rgba color{};             // Clear, Fill: the draw colour; Copy: the colour and alpha modulation
     float x = 0, y = 0, w = 0, h = 0;  // Copy: the destination; Fill: the rectangle (target pixels)
     int flip = 0;                      // Copy: 1 horizontal, 2 vertical
-    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;  // Geometry
+    // Geometry: its vertices and indices; Fill of several rectangles: their corners, top left and
+    // bottom right of each (the rectangle above is then unused).
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
 };
 
 // The calls of a frame, kept while a log is attached to the renderer: what a benchmark replays to
@@ -89,6 +91,11 @@ public:
     std::unique_ptr<Texture> createTarget(int width, int height);
 
     void clear(Rgba color);
+    // The size of what is drawn into now (the frame or a capture), in design units.
+    Size2 targetSize() const;
+    // Whether a box (design units, y up) lies wholly outside the current target, so that drawing
+    // it cannot touch a pixel.
+    bool offTarget(const Rect& box) const;
     // Draws the whole texture onto the quad (0,0)-(size) of `toWorld`, modulated by `tint`.
     void drawTexture(const Texture& texture, const Affine& toWorld, Size2 size, Rgba tint, bool flipX,
                      bool flipY);
@@ -112,6 +119,12 @@ public:
     // The SDL_Renderer*, for benchmarks that compare the engine with SDL used directly.
     void* sdlHandle() const { return renderer_; }
     bool isSoftware() const { return software_; }
+    // Draws every call straight through SDL, blended, one SDL call per draw, as if the renderer
+    // knew none of its shortcuts: for tests that check the shortcuts leave every pixel as it was.
+    void setPlain(bool on) {
+        flush();
+        plain_ = on;
+    }
 
 private:
     Renderer() = default;
@@ -121,6 +134,10 @@ private:
     // drawn so far; consecutive draws that share a texture and a blend mode go to SDL as one call.
     DrawVertex* queue(void* texture, bool blend, bool opaque, size_t count);
     void flush();
+    void drawSoftwareSolids(const DrawVertex* vertices, int count);
+    static bool halvesOfRect(const DrawVertex* vertices, const int* t1, const int* t2, Rect& out);
+    void addRect(const Rect& targetPixels, Rgba color);
+    void flushRects();
     friend class Texture;
     void forget(const Texture& texture);  // before it is destroyed
     void logGeometry(void* texture, bool blend, bool opaque, const DrawVertex* vertices, int count,
@@ -132,12 +149,15 @@ private:
     Texture* capture_ = nullptr;
     DrawLog* log_ = nullptr;
     bool software_ = false;
+    bool plain_ = false;
 
     std::vector<DrawVertex> batch_;  // kept from frame to frame: no allocation per draw
     size_t batchStart_ = 0;
     int batchCount_ = 0;  // draws in the batch
     void* batchTexture_ = nullptr;
     bool batchBlend_ = true, batchOpaque_ = true;
+    std::vector<Rect> rects_;  // software: rectangles of one colour in a row, target pixels
+    Rgba rectColor_{};
 };
 
 }  // namespace engine
