@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -57,13 +58,33 @@ Size2 Assets::imageSize(const std::string& path) {
     Size2 size;
     std::string file = resolve(path);
     int w = 0, h = 0;
-    if (!file.empty() && readPngSize(file, w, h)) {
-        size = {static_cast<float>(w), static_cast<float>(h)};
-    } else {
+    if (file.empty()) {
         reportMissing(path);
+    } else if (!readPngSize(file, w, h)) {
+        reportDamaged(path, "not a readable PNG picture");
+    } else if (w > maxSide_ || h > maxSide_) {
+        reportDamaged(path, "claims " + std::to_string(w) + "x" + std::to_string(h) +
+                                " pixels, more than the " + std::to_string(maxSide_) + " a side allowed");
+    } else {
+        size = {static_cast<float>(w), static_cast<float>(h)};
     }
     sizes_[path] = size;
     return size;
+}
+
+bool Assets::usable(const std::string& path) {
+    imageSize(path);
+    return !missing_.count(path) && !damaged_.count(path);
+}
+
+void Assets::setMaxPictureSide(int pixels) {
+    maxSide_ = pixels > 0 ? std::min(pixels, kMaxPictureSide) : kMaxPictureSide;
+}
+
+void Assets::reportDamaged(const std::string& path, const std::string& why) {
+    if (!damaged_.insert(path).second) return;
+    std::fprintf(stderr, "quorvel: damaged picture %s (%s: %s); drawing a placeholder\n", path.c_str(),
+                 resolve(path).c_str(), why.c_str());
 }
 
 void Assets::reportMissing(const std::string& path) {

@@ -1,6 +1,7 @@
 // Finding asset files: a relative asset path is looked up under each search path, inside the
 // assets root. Picture sizes are read from the PNG header, so they are known without decoding or
-// drawing. A picture that cannot be found is reported once on stderr with its path.
+// drawing. A picture that cannot be found, that is not a readable PNG, or that is larger than the
+// largest picture allowed is reported once on stderr with its path, and gets the placeholder.
 #pragma once
 
 #include <map>
@@ -25,17 +26,33 @@ public:
     // The file for a game path, or "" when there is none.
     std::string resolve(const std::string& path) const;
 
-    // The pixel size of a picture; (0, 0) when it is missing or not a PNG (reported once).
+    // The pixel size of a picture; (0, 0) when it is missing, not a PNG or too large (reported
+    // once).
     Size2 imageSize(const std::string& path);
     // Prints "quorvel: missing picture <path> (looked in ...)" the first time for each path.
     void reportMissing(const std::string& path);
+    // Prints "quorvel: damaged picture <path> (<file>: <why>)" the first time for each path.
+    void reportDamaged(const std::string& path, const std::string& why);
     const std::set<std::string>& missing() const { return missing_; }
+    // Pictures reported damaged or too large.
+    const std::set<std::string>& damaged() const { return damaged_; }
+    // False for a picture reported missing, damaged or too large: it must not be decoded.
+    bool usable(const std::string& path);
+
+    // The largest width and height a picture may have: the renderer's largest texture, and never
+    // more than kMaxPictureSide, so that a header claiming a giant size makes neither a giant
+    // sprite nor a giant texture.
+    static constexpr int kMaxPictureSide = 8192;
+    void setMaxPictureSide(int pixels);
+    int maxPictureSide() const { return maxSide_; }
 
 private:
     std::string root_;
     std::vector<std::string> searchPaths_;
     std::map<std::string, Size2> sizes_;
     std::set<std::string> missing_;
+    std::set<std::string> damaged_;
+    int maxSide_ = kMaxPictureSide;
 };
 
 // Where the assets of a program live: `override` ($QUORVEL_ASSETS) when not empty; else, for an

@@ -33,6 +33,7 @@ Director::Director(DirectorConfig config)
       designSize_(config.frameSize),
       keyboardIsPrimary_(config.keyboardIsPrimary) {
     if (!wallClock_) wallClock_ = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    if (renderer_) assets_.setMaxPictureSide(renderer_->maxTextureSide());
 }
 
 Director::~Director() {
@@ -165,10 +166,11 @@ Texture* Director::texture(const std::string& path) {
     if (!renderer_) return nullptr;
     if (auto it = textures_.find(path); it != textures_.end())
         return it->second ? it->second.get() : placeholder_.get();
-    std::string file = assets_.resolve(path);
-    std::unique_ptr<Texture> loaded = file.empty() ? nullptr : renderer_->loadTexture(file);
+    // A picture refused by its header is never decoded: a claimed giant would take gigabytes.
+    const bool usable = assets_.usable(path);
+    std::unique_ptr<Texture> loaded = usable ? renderer_->loadTexture(assets_.resolve(path)) : nullptr;
     if (!loaded) {
-        assets_.reportMissing(path);
+        if (usable) assets_.reportDamaged(path, "its pixels cannot be decoded");
         if (!placeholder_) {
             // Magenta and black squares: impossible to mistake for art.
             const int n = 16;

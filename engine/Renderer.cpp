@@ -121,6 +121,13 @@ std::unique_ptr<Texture> Renderer::loadTexture(const std::string& file) {
     return out;
 }
 
+int Renderer::maxTextureSide() const {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(sdl(renderer_), &info) != 0) return 0;
+    if (info.max_texture_width <= 0 || info.max_texture_height <= 0) return 0;
+    return std::min(info.max_texture_width, info.max_texture_height);
+}
+
 std::unique_ptr<Texture> Renderer::createPixels(int width, int height,
                                                 const std::vector<std::uint8_t>& rgba) {
     if (width <= 0 || height <= 0) return nullptr;

@@ -86,6 +86,8 @@ public:
 
     // Null when the file cannot be read or decoded.
     std::unique_ptr<Texture> loadTexture(const std::string& file);
+    // The widest (and tallest) texture this renderer can hold; 0 when it sets no limit.
+    int maxTextureSide() const;
     std::unique_ptr<Texture> createTexture(const TextBitmap& bitmap);
     std::unique_ptr<Texture> createPixels(int width, int height, const std::vector<std::uint8_t>& rgba);
     std::unique_ptr<Texture> createTarget(int width, int height);

@@ -1,6 +1,14 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "engine/Actions.h"
+#include "engine/Assets.h"
 #include "engine/Node.h"
 #include "engine/Sprite.h"
 #include "tests/engine/TestApp.h"
@@ -111,4 +119,63 @@ TEST(SceneGraph, MissingPictureIsReportedOnceAndGetsAPlaceholderSize) {
     EXPECT_GT(p.r, 200);
     EXPECT_LT(p.g, 40);
     EXPECT_GT(p.b, 200);
+}
+
+// Pictures that cannot be trusted: each is reported once as damaged, naming its file and what is
+// wrong with it, and is drawn as the placeholder; a giant is never decoded.
+TEST(SceneGraph, DamagedAndGiantPicturesAreRefusedWithThePlaceholder) {
+    char pattern[] = "/tmp/quorvel-pictures-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    std::ifstream in(std::string(QUORVEL_SOURCE_DIR) + "/assets/GRAPHICS/ITEMS/coin_1.png", std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(png.size(), 200u);
+    std::string giant = png;  // the header's width and height (bytes 16-23) say 30000 x 30000
+    for (int at : {16, 20}) giant.replace(at, 4, std::string("\x00\x00\x75\x30", 4));
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"garbage.png", "this is not a picture", "not a readable PNG"},
+        {"truncated.png", png.substr(0, png.size() / 3), "cannot be decoded"},
+        {"giant.png", giant, "30000x30000"},
+    };
+    for (const auto& c : cases) std::ofstream(dir + "/" + c.name, std::ios::binary) << c.bytes;
+
+    ::testing::internal::CaptureStderr();
+    auto device = enginetest::makeDevice(
+        [&](Director& d) {
+            auto scene = Scene::create(d);
+            for (const auto& c : cases)
+                scene->addChild(Sprite::create(d, dir + "/" + c.name))->setPosition({160, 120});
+            return scene;
+        },
+        true);
+    device->frames(2);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/" + c.name;
+        EXPECT_EQ(device->director().assets().damaged().count(path), 1u);
+        EXPECT_EQ(device->director().assets().missing().count(path), 0u);
+        const std::string line = "damaged picture " + path;
+        EXPECT_NE(printed.find(line), std::string::npos) << printed;
+        EXPECT_EQ(printed.find(line), printed.rfind(line)) << "reported once";
+        EXPECT_NE(printed.find(c.says, printed.find(line)), std::string::npos) << printed;
+    }
+    // The truncated picture keeps the sane size of its header; the others take the placeholder's.
+    int w = 0, h = 0;
+    ASSERT_TRUE(readPngSize(dir + "/truncated.png", w, h));
+    const Size2 truncatedSize{static_cast<float>(w), static_cast<float>(h)};
+    for (auto* sprite : device->findNodes<Sprite>()) {
+        const Size2 size = sprite->getContentSize();
+        EXPECT_TRUE(size == (Size2{64, 64}) || size == truncatedSize) << size.width << "x" << size.height;
+    }
+    Rgba p = device->pixel(136, 144);
+    EXPECT_GT(p.r, 200);
+    EXPECT_LT(p.g, 40);
+    EXPECT_GT(p.b, 200);
+    device.reset();
+    std::filesystem::remove_all(dir);
 }
