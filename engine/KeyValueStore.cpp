@@ -706,9 +706,7 @@ void KeyValueStore::setFloat(const std::string& key, float value) {
     impl_->write(key, static_cast<double>(value));
 }
 
-void KeyValueStore::flush() {
-    if (impl_->checkpointer) impl_->checkpointer->request();
-}
+void KeyValueStore::flush() {}
 
 KeyValueStore::Batch::Batch(KeyValueStore& store, Sync sync) : store_(store) {
     ++store_.impl_->batchDepth;

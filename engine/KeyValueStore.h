@@ -10,8 +10,9 @@
 // ends, with a full sync, so that neither a kill nor a power cut can leave half of them. The
 // committing call never runs a checkpoint itself (that would stall a frame for milliseconds about
 // once per thousand sets); a background thread on its own connection folds the log back into the
-// main file every few dozen commits or every second, so the -wal file stays a few hundred KB
-// however long the store is open, and once more when the store is destroyed.
+// main file every 64 commits or every second, and once more when the store is destroyed. The -wal
+// file stays under about 400 KB however long the store is open: a set that would take the log past
+// that waits for the checkpointer (about a millisecond), which only a tight loop of sets ever does.
 //
 // When saving fails (the disk is full, the file was taken away) the values are kept in memory: they
 // read back for the rest of the session and every later commit tries to write them again.
@@ -83,8 +84,9 @@ public:
     void setInt(const std::string& key, int value);
     void setFloat(const std::string& key, float value);
 
-    // Every set is already committed; this only asks the checkpoint thread to copy the log into the
-    // main file soon. Returns at once.
+    // Every set is already committed and the checkpointer folds the log back on its own, so this
+    // does nothing. (The game flushes after every set; waking the checkpointer each time would
+    // sync the disk twenty times a second.)
     void flush();
 
     // How hard a Batch's commit makes sure of the disk: Full survives a power cut (one fsync,
