@@ -311,21 +311,28 @@ TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
 
 TEST_F(StoreTest, AnUnusablePlaceFallsBackToMemory) {
     writeBytes(dir_ + "/not-a-folder", "a file where a folder should be");
-    const std::string path = dir_ + "/not-a-folder/progress.db";
-    ::testing::internal::CaptureStderr();
-    KeyValueStore store(path);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_FALSE(store.persistent());
-    EXPECT_NE(store.recoveryMessage().find(path), std::string::npos) << store.recoveryMessage();
-    EXPECT_NE(store.recoveryMessage().find("kept in memory"), std::string::npos) << store.recoveryMessage();
-    EXPECT_EQ(occurrences(printed, store.recoveryMessage()), 1);
-    EXPECT_EQ(readBytes(dir_ + "/not-a-folder"), "a file where a folder should be");
+    // A file where a folder should be; a place no program may create files in.
+    for (const std::string& path :
+         {dir_ + "/not-a-folder/progress.db", std::string("/proc/self/progress.db")}) {
+        SCOPED_TRACE(path);
+        ::testing::internal::CaptureStderr();
+        KeyValueStore store(path);
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(store.persistent());
+        EXPECT_EQ(store.state(), KeyValueStore::State::InMemory);
+        EXPECT_EQ(store.takeUnannouncedProblem(), KeyValueStore::Problem::InMemory);
+        EXPECT_NE(store.recoveryMessage().find(path), std::string::npos) << store.recoveryMessage();
+        EXPECT_NE(store.recoveryMessage().find("kept in memory"), std::string::npos)
+            << store.recoveryMessage();
+        EXPECT_EQ(occurrences(printed, store.recoveryMessage()), 1);
+        EXPECT_EQ(readBytes(dir_ + "/not-a-folder"), "a file where a folder should be");
 
-    store.setInt("level", 4);
-    store.setFloat("volume", 0.5f);
-    EXPECT_EQ(store.getInt("level"), 4);
-    EXPECT_EQ(store.getFloat("volume"), 0.5f);
-    EXPECT_EQ(store.getInt("missing", 9), 9);
+        store.setInt("level", 4);
+        store.setFloat("volume", 0.5f);
+        EXPECT_EQ(store.getInt("level"), 4);
+        EXPECT_EQ(store.getFloat("volume"), 0.5f);
+        EXPECT_EQ(store.getInt("missing", 9), 9);
+    }
 }
 
 TEST_F(StoreTest, CreatesMissingFolders) {
