@@ -309,7 +309,14 @@ public:
     // the checkpointer: the one case where a set takes about a millisecond, and the game's few
     // sets a second never reach it.
     void committed(int logFrames) {
-        if (logFrames >= kLogFramesBound) return catchUp();
+        if (logFrames < kLogFramesBound) {
+            nextCatchUp_ = kLogFramesBound;
+        } else if (logFrames >= nextCatchUp_) {
+            // Should a reader elsewhere keep the log from restarting, the next wait comes only
+            // after as many frames again, so that sets do not all wait in vain.
+            nextCatchUp_ = logFrames + kLogFramesBound;
+            return catchUp();
+        }
         if (pending_.fetch_add(1, std::memory_order_relaxed) + 1 == kCommitsPerCheckpoint) request();
     }
 
@@ -363,7 +370,8 @@ private:
     bool copying_ = false;
     unsigned rounds_ = 0;
     std::atomic<unsigned> pending_{0};
-    std::thread thread_;  // last: starts once everything above is ready
+    int nextCatchUp_ = kLogFramesBound;  // the game's thread only
+    std::thread thread_;                 // last: starts once everything above is ready
 };
 
 struct KeyValueStore::Impl {
