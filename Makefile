@@ -1,4 +1,5 @@
 # The two commands: `make run` and `make test`. Both install what is missing first.
+# The browser build: `make web` (into build-web/), `make web-run`, `make web-test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
@@ -11,10 +12,17 @@ DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-
 # Making and checking the Debian package.
 PACKAGE_TOOLS := dpkg-dev file desktop-file-utils appstream
 
+# The browser build. WEB_DEPS: a folder with the libraries' source archives and their SHA256SUMS
+# (empty: download them). The libraries are built once into $(WEB_BUILD)/.libs.
+WEB_BUILD    ?= build-web
+WEB_DEPS     ?=
+WEB_PORT     ?= 8000
+WEB_PACKAGES := emscripten nodejs chromium fonts-dejavu-core fonts-dejavu-extra python3 curl ca-certificates
+
 -include tools/assets/assets.mk
 
 .PHONY: all deps package-tools build run test test-normal test-asan bench install package package-check \
-        format clean
+        format clean web-deps web web-run web-test web-bench
 
 all: build
 
@@ -86,5 +94,46 @@ bench: build
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
+# ---- the browser ----
+# Same as deps, for the browser build's tools (the compiler, node and npm, the test browser).
+# npm is asked for only when there is no npm command (some nodejs packages bring their own).
+web-deps:
+	@missing=""; \
+	for p in $(WEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	command -v npm >/dev/null || missing="$$missing npm"; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = "0" ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+	  else \
+	    echo "These packages are missing. Install them with:"; \
+	    echo "  sudo apt-get install -y$$missing"; \
+	    exit 1; \
+	  fi; \
+	fi
+
+web: web-deps
+	JOBS=$(JOBS) tools/web/libs.sh $(WEB_BUILD)/.libs $(WEB_DEPS)
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/.cmake -DCMAKE_BUILD_TYPE=Release \
+	  -DQUORVEL_WEB_PREFIX=$(CURDIR)/$(WEB_BUILD)/.libs/prefix
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/.cmake -j$(JOBS)
+	tools/web/page.sh $(WEB_BUILD)/.cmake $(WEB_BUILD)
+
+web-run: web
+	node tools/web/serve.mjs $(WEB_BUILD) $(WEB_PORT)
+
+tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund
+
+# Serves the page on 127.0.0.1 and drives headless Chromium through it.
+web-test: web tests/web/node_modules/.package-lock.json
+	node tests/web/run.mjs $(WEB_BUILD)
+
+# Load times, frame cost, transferred size and memory (not a test; prints figures).
+web-bench: web tests/web/node_modules/.package-lock.json
+	node tests/web/bench.mjs $(WEB_BUILD) $(BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

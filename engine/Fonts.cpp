@@ -2,7 +2,6 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <array>
@@ -13,16 +12,7 @@
 #include <string_view>
 #include <tuple>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUORVEL_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef QUORVEL_LEAK_CHECKER
-#include <sanitizer/lsan_interface.h>
-#endif
+#include "engine/FontFaces.h"
 
 namespace engine {
 
@@ -40,7 +30,7 @@ void reportMissingFaceOnce(const std::string& why) {
 }
 
 struct Face {
-    std::string path;  // empty: fontconfig found nothing
+    std::string path;  // empty: no face found
     int index = 0;     // face inside a font collection
     int syntheticStyle = TTF_STYLE_NORMAL;
     float capHeight = 0;  // height of "H" per pixel of em size; 0 until measured
@@ -51,57 +41,14 @@ constexpr float kTypicalCapHeight = 0.72f;
 // The em size at which a face's capital height is measured; large, so rounding does not show.
 constexpr int kCapProbePixels = 200;
 
-// Loads fontconfig's configuration once per process. fontconfig 2.14 drops a few hundred bytes
-// while parsing its XML files; that is not ours to free, so the leak checker is told to look away
-// rather than fail every sanitized test that shows a label.
-bool fontconfigReady() {
-    static const bool ready = [] {
-#ifdef QUORVEL_LEAK_CHECKER
-        __lsan_disable();
-#endif
-        const bool ok = FcInit() == FcTrue;
-#ifdef QUORVEL_LEAK_CHECKER
-        __lsan_enable();
-#endif
-        return ok;
-    }();
-    return ready;
-}
-
-Face matchFace(bool bold, bool italic) {
+// The platform's sans face (see FontFaces.h), with the style FreeType must add to it.
+Face matchFace(bool bold, bool italic, std::string& why) {
+    const FontFace found = findSansFace(bold, italic, why);
     Face face;
-    if (!fontconfigReady()) return face;
-    // DejaVu Sans in its condensed cut (DejaVuSansCondensed*.ttf, the file a build without
-    // fontconfig ships): the interface's boards allow 0.6 font sizes per character, which the
-    // condensed cut keeps well inside. Without DejaVu fontconfig falls back to the system's sans,
-    // and without a condensed cut to the regular width.
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans,sans"));
-    if (!pattern) return face;
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddInteger(pattern, FC_WIDTH, FC_WIDTH_SEMICONDENSED);
-    // Bitmap faces cannot be opened at an arbitrary pixel size.
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return face;
-
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        face.path = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(match, FC_INDEX, 0, &face.index);
-        // A family without a bold or italic file matches its regular face; let FreeType
-        // embolden or slant it so the label still reads as asked.
-        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        if (bold && weight < FC_WEIGHT_DEMIBOLD) face.syntheticStyle |= TTF_STYLE_BOLD;
-        if (italic && slant == FC_SLANT_ROMAN) face.syntheticStyle |= TTF_STYLE_ITALIC;
-    }
-    FcPatternDestroy(match);
+    face.path = found.path;
+    face.index = found.index;
+    if (found.syntheticBold) face.syntheticStyle |= TTF_STYLE_BOLD;
+    if (found.syntheticItalic) face.syntheticStyle |= TTF_STYLE_ITALIC;
     return face;
 }
 
@@ -270,8 +217,9 @@ struct Fonts::Impl {
     Face& face(bool bold, bool italic) {
         std::optional<Face>& slot = faces[faceSlot(bold, italic)];
         if (!slot) {
-            slot = matchFace(bold, italic);
-            if (slot->path.empty()) reportMissingFaceOnce("fontconfig matched no file for \"sans\"");
+            std::string why;
+            slot = matchFace(bold, italic, why);
+            if (slot->path.empty()) reportMissingFaceOnce(why);
         }
         return *slot;
     }

@@ -1,5 +1,6 @@
-// System-font text: finds the faces (DejaVu Sans Condensed where installed, another sans
-// otherwise) through fontconfig, or takes font files given by path; measures and rasterises text.
+// Text: finds the faces (DejaVu Sans Condensed where installed, another sans otherwise; through
+// fontconfig on the desktop, the shipped files in the browser, see FontFaces.h), or takes font
+// files given by path; measures and rasterises text.
 // A font size F sets capitals kCapHeightPerFontSize x F pixels high in whatever face is used, so
 // a board sized in font sizes holds the same text on every system. Text wraps inside fixed
 // dimensions when they are set.
@@ -59,10 +60,10 @@ public:
     // A zero-sized box at (0, 0) when nothing is inked.
     Rect inkBox(const TextStyle& style);
 
-    // The font file used for a face ("" if fontconfig found none; text then measures 0 and
+    // The font file used for a face ("" if none was found; text then measures 0 and
     // renders nothing, and a message is printed once).
     std::string facePath(bool bold, bool italic);
-    // Uses the font file at `path` for that weight and slant instead of asking fontconfig
+    // Uses the font file at `path` for that weight and slant instead of looking for one
     // (a build that ships its own font file). Labels measured before keep their old size.
     void setFaceFile(bool bold, bool italic, const std::string& path);
 

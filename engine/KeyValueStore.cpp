@@ -275,6 +275,9 @@ std::string asideName(const std::string& path) {
 class Checkpointer {
 public:
     static std::unique_ptr<Checkpointer> start(const std::string& path) {
+        // An SQLite built without the log (the browser's: one thread, a rollback journal) has
+        // nothing to copy, and may have no threads to copy it with.
+        if (sqlite3_compileoption_used("OMIT_WAL")) return nullptr;
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
             sqlite3_close(db);

@@ -1,0 +1,187 @@
+#include "engine/BrowserShell.h"
+
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "engine/Audio.h"
+#include "engine/BrowserStore.h"
+#include "engine/Director.h"
+#include "engine/KeyValueStore.h"
+#include "engine/Renderer.h"
+#include "engine/SdlSession.h"
+
+EM_JS(void, quorvel_page_problem, (const char* what), {
+    if (Module["quorvelProblem"]) Module["quorvelProblem"](UTF8ToString(what));
+});
+EM_JS(void, quorvel_page_started, (int softwareDrawing, int storage), {
+    if (Module["quorvelStarted"]) Module["quorvelStarted"](!!softwareDrawing, !!storage);
+});
+
+namespace engine {
+
+namespace {
+
+constexpr double kLongestFrameSeconds = 0.1;
+constexpr const char* kStoreFolder = "/saved";
+
+// Everything the page keeps between animation frames: main returns right after the first one is
+// requested, so nothing here may live on its stack.
+struct Host {
+    SdlSession sdl{true, true};
+    SDL_Window* window = nullptr;
+    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<KeyValueStore> store;
+    std::unique_ptr<MixerAudio> audio;
+    std::unique_ptr<Director> director;
+    std::unique_ptr<Application> app;
+    int width = 0, height = 0;  // the canvas's pixel size at launch: the frame size
+    std::map<SDL_FingerID, int> fingers;
+    int nextFinger = 1;
+    bool mouseDown = false;
+    bool background = false;
+    double last = 0;  // ms, performance clock
+    unsigned frames = 0;
+};
+
+Host* gHost = nullptr;
+
+Point2 toDesign(const Host& h, float px, float py) { return {px, static_cast<float>(h.height) - py}; }
+
+void handle(Host& h, const SDL_Event& e) {
+    Director& d = *h.director;
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+            h.mouseDown = true;
+            d.queueTouchBegan(0, toDesign(h, static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID || !h.mouseDown) break;
+            d.queueTouchMoved(0, toDesign(h, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !h.mouseDown)
+                break;
+            h.mouseDown = false;
+            d.queueTouchEnded(0, toDesign(h, static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // With a logical size set, SDL normalises finger positions to the letterboxed picture.
+            Point2 p = toDesign(h, e.tfinger.x * h.width, e.tfinger.y * h.height);
+            if (e.type == SDL_FINGERDOWN) {
+                h.fingers[e.tfinger.fingerId] = h.nextFinger++;
+                d.queueTouchBegan(h.fingers[e.tfinger.fingerId], p);
+            } else if (auto it = h.fingers.find(e.tfinger.fingerId); it != h.fingers.end()) {
+                if (e.type == SDL_FINGERMOTION) {
+                    d.queueTouchMoved(it->second, p);
+                } else {
+                    d.queueTouchEnded(it->second, p);
+                    h.fingers.erase(it);
+                }
+            }
+            break;
+        }
+        case SDL_KEYUP:
+            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+                e.key.keysym.sym == SDLK_AC_BACK)
+                d.queueKeyReleased(KeyCode::Back);
+            break;
+        default:
+            break;
+    }
+}
+
+void frame(void* arg) {
+    Host& h = *static_cast<Host*>(arg);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(h, e);
+    const double now = emscripten_get_now();
+    const double dt = std::clamp((now - h.last) / 1000.0, 0.0, kLongestFrameSeconds);
+    h.last = now;
+    h.director->step(dt);
+    ++h.frames;
+}
+
+}  // namespace
+
+int runBrowser(const std::string& title, const std::function<std::unique_ptr<Application>()>& makeApp) {
+    auto host = std::make_unique<Host>();
+    Host& h = *host;
+    if (!h.sdl.ok()) {
+        quorvel_page_problem(
+            ("The game could not start its display: " + std::string(SDL_GetError())).c_str());
+        return 1;
+    }
+    // The page sizes the canvas with CSS; SDL then keeps its pixels at the CSS size times the
+    // device's pixel ratio, also after resizes.
+    h.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!h.window) {
+        quorvel_page_problem(("The game could not open its canvas: " + std::string(SDL_GetError())).c_str());
+        return 1;
+    }
+    SDL_GetWindowSizeInPixels(h.window, &h.width, &h.height);
+    h.renderer = Renderer::createForWindow(h.window, h.width, h.height, true);
+    if (!h.renderer) {
+        quorvel_page_problem(
+            "This browser can draw neither with WebGL nor in software, so the game cannot start.");
+        return 1;
+    }
+    SDL_RendererInfo info{};
+    const bool software = SDL_GetRendererInfo(SDL_GetRenderer(h.window), &info) == 0 &&
+                          (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+
+    const bool storage = browser::installStoreMirror(kStoreFolder);
+    h.store = std::make_unique<KeyValueStore>(std::string(kStoreFolder) + "/progress.db");
+    h.audio = std::make_unique<MixerAudio>([&h](const std::string& path) {
+        return h.director ? h.director->assets().resolve(path) : std::string();
+    });
+    DirectorConfig config;
+    config.frameSize = {static_cast<float>(h.width), static_cast<float>(h.height)};
+    config.store = h.store.get();
+    config.audio = h.audio.get();
+    config.renderer = h.renderer.get();
+    config.onViewCreated = [&h](const std::string& name) { SDL_SetWindowTitle(h.window, name.c_str()); };
+    h.director = std::make_unique<Director>(std::move(config));
+    h.app = makeApp();
+    if (!h.app || !h.app->applicationDidFinishLaunching(*h.director)) {
+        quorvel_page_problem("The game could not start.");
+        return 1;
+    }
+    quorvel_page_started(software ? 1 : 0, storage ? 1 : 0);
+    h.last = emscripten_get_now();
+    gHost = host.release();
+    // The browser calls the frame at its display rate; main returns to it at once.
+    emscripten_set_main_loop_arg(frame, gHost, 0, 0);
+    return 0;
+}
+
+}  // namespace engine
+
+// Called by the page when it is hidden (another tab, the phone's home button) and shown again.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
+    using namespace engine;
+    if (!gHost) return;
+    Host& h = *gHost;
+    if (hidden && !h.background) {
+        h.background = true;
+        h.app->applicationDidEnterBackground(*h.director);
+        emscripten_pause_main_loop();
+    } else if (!hidden && h.background) {
+        h.background = false;
+        h.app->applicationWillEnterForeground(*h.director);
+        h.last = emscripten_get_now();
+        emscripten_resume_main_loop();
+    }
+}
+
+// Frames run since launch; the page's tests and benchmark read it.
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorvel_frames() {
+    return engine::gHost ? engine::gHost->frames : 0;
+}
