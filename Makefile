@@ -127,9 +127,10 @@ web-run: web
 tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
 	cd tests/web && npm ci --no-audit --no-fund
 
-# Serves the page on 127.0.0.1 and drives headless Chromium through it.
-web-test: web tests/web/node_modules/.package-lock.json
-	node tests/web/run.mjs $(WEB_BUILD)
+# Serves the page on 127.0.0.1 and drives headless Chromium through it; the desktop build draws
+# the menu the page is compared with.
+web-test: web build tests/web/node_modules/.package-lock.json
+	node tests/web/run.mjs $(WEB_BUILD) $(BUILD)
 
 # Load times, frame cost, transferred size and memory (not a test; prints figures).
 web-bench: web tests/web/node_modules/.package-lock.json

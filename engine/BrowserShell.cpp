@@ -14,12 +14,14 @@
 #include "engine/Renderer.h"
 #include "engine/SdlSession.h"
 
+// clang-format off
 EM_JS(void, quorvel_page_problem, (const char* what), {
     if (Module["quorvelProblem"]) Module["quorvelProblem"](UTF8ToString(what));
 });
 EM_JS(void, quorvel_page_started, (int softwareDrawing, int storage), {
     if (Module["quorvelStarted"]) Module["quorvelStarted"](!!softwareDrawing, !!storage);
 });
+// clang-format on
 
 namespace engine {
 
@@ -184,4 +186,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
 // Frames run since launch; the page's tests and benchmark read it.
 extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorvel_frames() {
     return engine::gHost ? engine::gHost->frames : 0;
+}
+
+// The saved progress, for the page's tests and benchmark: they start from a given state and check
+// what was stored, as the desktop tests do through the test device's store.
+extern "C" EMSCRIPTEN_KEEPALIVE int quorvel_stored_int(const char* key) {
+    return engine::gHost ? engine::gHost->store->getInt(key) : 0;
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_store_int(const char* key, int value) {
+    if (engine::gHost) engine::gHost->store->setInt(key, value);
 }

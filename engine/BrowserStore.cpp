@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+// clang-format off
 // Every file is kept under "quorvel:" + its path, base64-encoded. Returns 1, or 0 when the browser
 // has no usable storage (reading it throws in some private modes).
 EM_JS(int, quorvel_store_restore, (const char* folder), {
@@ -55,7 +56,7 @@ EM_JS(int, quorvel_store_persist, (const char* file), {
         FS.readdir(folder).forEach(function(other) {
             if (other.indexOf(name + ".damaged-") != 0) return;
             var key = "quorvel:" + folder + "/" + other;
-            if (storage.getItem(key) == = null)
+            if (storage.getItem(key) == null)
                 storage.setItem(key, encode(FS.readFile(folder + "/" + other)));
         });
         return 1;
@@ -74,6 +75,7 @@ EM_JS(void, quorvel_store_forget, (const char* file), {
 EM_JS(void, quorvel_store_tell_page, (int refused), {
     if (Module["quorvelStorageLost"]) Module["quorvelStorageLost"](refused);
 });
+// clang-format on
 
 namespace engine::browser {
 
