@@ -17,6 +17,7 @@ PACKAGE_TOOLS := dpkg-dev file desktop-file-utils appstream
 WEB_BUILD    ?= build-web
 WEB_DEPS     ?=
 WEB_PORT     ?= 8000
+WEB_ASSERTIONS ?= OFF
 WEB_PACKAGES := emscripten nodejs chromium fonts-dejavu-core fonts-dejavu-extra python3 curl ca-certificates
 
 -include tools/assets/assets.mk
@@ -117,7 +118,7 @@ web-deps:
 web: web-deps
 	JOBS=$(JOBS) tools/web/libs.sh $(WEB_BUILD)/.libs $(WEB_DEPS)
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD)/.cmake -DCMAKE_BUILD_TYPE=Release \
-	  -DQUORVEL_WEB_PREFIX=$(CURDIR)/$(WEB_BUILD)/.libs/prefix
+	  -DQUORVEL_WEB_PREFIX=$(CURDIR)/$(WEB_BUILD)/.libs/prefix -DQUORVEL_WEB_ASSERTIONS=$(WEB_ASSERTIONS)
 	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD)/.cmake -j$(JOBS)
 	tools/web/page.sh $(WEB_BUILD)/.cmake $(WEB_BUILD)
 
