@@ -185,7 +185,9 @@ std::variant<GameConnection, OpenError> openFile(const std::string& path) {
 
     auto mode = queryText(c.db, "PRAGMA journal_mode = WAL");
     if (auto* e = std::get_if<OpenError>(&mode)) return *e;
-    if (std::get<std::string>(mode) != "wal") return OpenError{false, "the folder does not allow a log file"};
+    // An SQLite built without the log (the browser's) keeps its rollback journal, by design.
+    if (std::get<std::string>(mode) != "wal" && !sqlite3_compileoption_used("OMIT_WAL"))
+        return OpenError{false, "the folder does not allow a log file"};
     for (const char* sql : {"PRAGMA synchronous = NORMAL", kWalSizeLimit}) {
         if (rc = sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return errorFrom(c.db, rc);
