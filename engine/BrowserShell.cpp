@@ -47,6 +47,7 @@ struct Host {
     bool background = false;
     double last = 0;  // ms, performance clock
     unsigned frames = 0;
+    double stepMs = 0;  // the last frame's update and draw submission
 };
 
 Host* gHost = nullptr;
@@ -107,6 +108,7 @@ void frame(void* arg) {
     const double dt = std::clamp((now - h.last) / 1000.0, 0.0, kLongestFrameSeconds);
     h.last = now;
     h.director->step(dt);
+    h.stepMs = emscripten_get_now() - now;
     ++h.frames;
 }
 
@@ -186,6 +188,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
 // Frames run since launch; the page's tests and benchmark read it.
 extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorvel_frames() {
     return engine::gHost ? engine::gHost->frames : 0;
+}
+
+// The CPU time of the last frame's update and draw submission, in milliseconds, for the benchmark.
+extern "C" EMSCRIPTEN_KEEPALIVE double quorvel_last_frame_ms() {
+    return engine::gHost ? engine::gHost->stepMs : 0;
 }
 
 // The saved progress, for the page's tests and benchmark: they start from a given state and check

@@ -2,12 +2,12 @@
 //   node tests/web/run.mjs WEB_BUILD_DIR DESKTOP_BUILD_DIR [TEST_NAME_PART]
 // The desktop build's web_menu_reference gives the menu as the desktop lays it out, and where its
 // buttons are; the tests press those buttons and compare what the page shows.
-import { execFileSync } from "node:child_process";
 import { mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { launch } from "./browser.mjs";
-import { decodePng, findPixels, meanColor } from "./png.mjs";
+import { desktopMenu, layoutDifferences } from "./menu.mjs";
+import { decodePng, findPixels } from "./png.mjs";
 import { startServer } from "../../tools/web/serve.mjs";
 
 const webBuild = resolve(process.argv[2] || "build-web");
@@ -16,19 +16,8 @@ const only = process.argv[4] || "";
 const scratch = mkdtempSync(join(tmpdir(), "quorvel-web-test-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// ---- the desktop's menu ----
 const references = new Map();
-function reference(width, height, taps = []) {
-  const key = `${width}x${height} ${taps.join(" ")}`;
-  if (!references.has(key)) {
-    const png = join(scratch, `ref-${references.size}.png`), json = join(scratch, `ref-${references.size}.json`);
-    execFileSync(join(desktopBuild, "web_menu_reference"), [png, json, String(width), String(height), ...taps], {
-      env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, stdio: ["ignore", "ignore", "inherit"],
-    });
-    references.set(key, { image: decodePng(readFileSync(png)), ...JSON.parse(readFileSync(json, "utf8")) });
-  }
-  return references.get(key);
-}
+const reference = (width, height, taps = []) => desktopMenu(references, desktopBuild, scratch, width, height, taps);
 function centre(ref, pick) {
   const n = ref.nodes.find(pick);
   if (!n) throw new Error("the desktop menu has no such node");
@@ -38,24 +27,6 @@ const byImage = (image) => (n) => n.image === image;
 const byText = (text) => (n) => n.type === "label" && n.text === text;
 const lastByText = (ref, text) => [...ref.nodes].reverse().find(byText(text));
 
-// The opaque things on the menu (buttons, the coin, the texts on their boards): their inner part
-// must have the desktop's colour at the desktop's place, within a tolerance for smoothing.
-function layoutDifferences(shot, ref) {
-  const items = ref.nodes.filter((n) =>
-    (n.type === "sprite" && (n.image.startsWith("GUI/") || n.image === "ITEMS/coin_1.png")) ||
-    (n.type === "label" && n.text === "HIGH SCORE:"));
-  const sx = shot.width / ref.width, sy = shot.height / ref.height;
-  const out = [];
-  for (const n of items) {
-    const l = n.left + n.width * 0.25, t = n.top + n.height * 0.25, w = n.width * 0.5, h = n.height * 0.5;
-    const want = meanColor(ref.image, l, t, w, h);
-    const got = meanColor(shot, l * sx, t * sy, w * sx, h * sy);
-    const worst = Math.max(...want.map((v, i) => Math.abs(v - got[i])));
-    if (worst > 30) out.push(`${n.image || n.text} at ${Math.round(n.left)},${Math.round(n.top)}: ` +
-      `desktop ${want.map(Math.round)} page ${got.map(Math.round)}`);
-  }
-  return { items: items.length, out };
-}
 
 // ---- the page ----
 const server = await startServer(webBuild, 0);
