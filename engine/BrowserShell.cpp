@@ -3,15 +3,15 @@
 #include <SDL.h>
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "engine/Audio.h"
 #include "engine/BrowserStore.h"
 #include "engine/Director.h"
+#include "engine/FrameClock.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Renderer.h"
+#include "engine/SdlInput.h"
 #include "engine/SdlSession.h"
 
 // clang-format off
@@ -27,7 +27,6 @@ namespace engine {
 
 namespace {
 
-constexpr double kLongestFrameSeconds = 0.1;
 constexpr const char* kStoreFolder = "/saved";
 
 // Everything the page keeps between animation frames: main returns right after the first one is
@@ -41,73 +40,21 @@ struct Host {
     std::unique_ptr<Director> director;
     std::unique_ptr<Application> app;
     int width = 0, height = 0;  // the canvas's pixel size at launch: the frame size
-    std::map<SDL_FingerID, int> fingers;
-    int nextFinger = 1;
-    bool mouseDown = false;
+    std::unique_ptr<SdlInput> input;
+    FrameClock clock;  // the browser paces the frames; this only says how far each one advances
     bool background = false;
-    double last = 0;  // ms, performance clock
     unsigned frames = 0;
     double stepMs = 0;  // the last frame's update and draw submission
 };
 
 Host* gHost = nullptr;
 
-Point2 toDesign(const Host& h, float px, float py) { return {px, static_cast<float>(h.height) - py}; }
-
-void handle(Host& h, const SDL_Event& e) {
-    Director& d = *h.director;
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            h.mouseDown = true;
-            d.queueTouchBegan(0, toDesign(h, static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID || !h.mouseDown) break;
-            d.queueTouchMoved(0, toDesign(h, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !h.mouseDown)
-                break;
-            h.mouseDown = false;
-            d.queueTouchEnded(0, toDesign(h, static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            // With a logical size set, SDL normalises finger positions to the letterboxed picture.
-            Point2 p = toDesign(h, e.tfinger.x * h.width, e.tfinger.y * h.height);
-            if (e.type == SDL_FINGERDOWN) {
-                h.fingers[e.tfinger.fingerId] = h.nextFinger++;
-                d.queueTouchBegan(h.fingers[e.tfinger.fingerId], p);
-            } else if (auto it = h.fingers.find(e.tfinger.fingerId); it != h.fingers.end()) {
-                if (e.type == SDL_FINGERMOTION) {
-                    d.queueTouchMoved(it->second, p);
-                } else {
-                    d.queueTouchEnded(it->second, p);
-                    h.fingers.erase(it);
-                }
-            }
-            break;
-        }
-        case SDL_KEYUP:
-            if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-                e.key.keysym.sym == SDLK_AC_BACK)
-                d.queueKeyReleased(KeyCode::Back);
-            break;
-        default:
-            break;
-    }
-}
-
 void frame(void* arg) {
     Host& h = *static_cast<Host*>(arg);
     SDL_Event e;
-    while (SDL_PollEvent(&e)) handle(h, e);
+    while (SDL_PollEvent(&e)) h.input->handle(e);
     const double now = emscripten_get_now();
-    const double dt = std::clamp((now - h.last) / 1000.0, 0.0, kLongestFrameSeconds);
-    h.last = now;
-    h.director->step(dt);
+    h.director->step(h.clock.beginFrame(now / 1000.0));
     h.stepMs = emscripten_get_now() - now;
     ++h.frames;
 }
@@ -158,8 +105,12 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
         quorvel_page_problem("The game could not start.");
         return 1;
     }
+    // Browsers report game controllers (the Gamepad API) once a button is pressed.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "quorvel: no game controllers: %s\n", SDL_GetError());
+    h.input = std::make_unique<SdlInput>(*h.director,
+                                         Size2{static_cast<float>(h.width), static_cast<float>(h.height)});
     quorvel_page_started(software ? 1 : 0, storage ? 1 : 0);
-    h.last = emscripten_get_now();
     gHost = host.release();
     // The browser calls the frame at its display rate; main returns to it at once.
     emscripten_set_main_loop_arg(frame, gHost, 0, 0);
@@ -180,7 +131,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
     } else if (!hidden && h.background) {
         h.background = false;
         h.app->applicationWillEnterForeground(*h.director);
-        h.last = emscripten_get_now();
+        h.clock = FrameClock();  // the time away is not played
         emscripten_resume_main_loop();
     }
 }

@@ -16,6 +16,10 @@ EM_JS(int, quorvel_store_restore, (const char* folder), {
         storage.setItem("quorvel-probe", "1");
         storage.removeItem("quorvel-probe");
     } catch (e) {
+        // Nothing can be kept: the folder is made read-only, so the store finds it cannot save
+        // there and keeps its values in memory for this page, as it would on a disk.
+        FS.mkdirTree(UTF8ToString(folder));
+        FS.chmod(UTF8ToString(folder), 365);
         return 0;
     }
     FS.mkdirTree(UTF8ToString(folder));

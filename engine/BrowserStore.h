@@ -17,8 +17,8 @@ namespace engine::browser {
 
 // Copies the files saved under `folder` back into the page's file system and makes every later
 // SQLite sync of a file in `folder` write through to the browser's storage. Returns false when
-// the browser refuses its storage (private mode, storage switched off): the files then live in
-// memory for this page only.
+// the browser refuses its storage (private mode, storage switched off): `folder` is then made
+// read-only, so that a store opened there keeps its values in memory and says so.
 bool installStoreMirror(const std::string& folder);
 
 // False once the browser has refused a write (storage full or taken away): progress is then kept

@@ -5,14 +5,15 @@ import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { decodePng, meanColor } from "./png.mjs";
 
-// The desktop's menu at width x height after the given taps ("X,Y"), cached in `cache`.
-export function desktopMenu(cache, desktopBuild, scratch, width, height, taps = []) {
+// The desktop's menu at width x height after the given taps ("X,Y"), cached in `cache`; with
+// `store`, the store's file is that path.
+export function desktopMenu(cache, desktopBuild, scratch, width, height, taps = [], store = "") {
   const references = cache;
-  const key = `${width}x${height} ${taps.join(" ")}`;
+  const key = `${width}x${height} ${taps.join(" ")} ${store}`;
   if (!references.has(key)) {
     const png = join(scratch, `ref-${references.size}.png`), json = join(scratch, `ref-${references.size}.json`);
     execFileSync(join(desktopBuild, "web_menu_reference"), [png, json, String(width), String(height), ...taps], {
-      env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, stdio: ["ignore", "ignore", "inherit"],
+      env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy", QUORVEL_REFERENCE_STORE: store }, stdio: ["ignore", "ignore", "pipe"],
     });
     references.set(key, { image: decodePng(readFileSync(png)), ...JSON.parse(readFileSync(json, "utf8")) });
   }
@@ -23,7 +24,7 @@ export function desktopMenu(cache, desktopBuild, scratch, width, height, taps = 
 export function layoutDifferences(shot, ref) {
   const items = ref.nodes.filter((n) =>
     (n.type === "sprite" && (n.image.startsWith("GUI/") || n.image === "ITEMS/coin_1.png")) ||
-    (n.type === "label" && n.text === "HIGH SCORE:"));
+    (n.type === "label" && (n.text === "HIGH SCORE:" || n.text.startsWith("NO SAVING"))));
   const sx = shot.width / ref.width, sy = shot.height / ref.height;
   const out = [];
   for (const n of items) {

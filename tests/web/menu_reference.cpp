@@ -3,8 +3,10 @@
 // menu into a PNG and lists where its pictures and labels are.
 //   web_menu_reference OUT.png OUT.json [WIDTH HEIGHT [X,Y ...]]
 // Each X,Y (pixels from the top left) is tapped on the menu first, half a second apart, so that
-// the list also tells where the shop's and the notices' buttons are.
+// the list also tells where the shop's and the notices' buttons are. QUORVEL_REFERENCE_STORE names
+// the store's file (one that cannot be made shows the menu of a game that cannot save).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     engine::testing::DeviceOptions options;
     options.width = argc >= 5 ? std::stoi(argv[3]) : 1280;
     options.height = argc >= 5 ? std::stoi(argv[4]) : 720;
+    if (const char* store = std::getenv("QUORVEL_REFERENCE_STORE")) options.storePath = store;
     engine::testing::Device device(options, [] { return std::make_unique<GameApp>(); });
     device.launch();
     device.advance(6.0);  // splash, title and their fades take 4.5 s

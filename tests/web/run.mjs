@@ -17,7 +17,8 @@ const scratch = mkdtempSync(join(tmpdir(), "quorvel-web-test-"));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const references = new Map();
-const reference = (width, height, taps = []) => desktopMenu(references, desktopBuild, scratch, width, height, taps);
+const reference = (width, height, taps = [], store = "") =>
+  desktopMenu(references, desktopBuild, scratch, width, height, taps, store);
 function centre(ref, pick) {
   const n = ref.nodes.find(pick);
   if (!n) throw new Error("the desktop menu has no such node");
@@ -247,6 +248,11 @@ test("without browser storage the game plays, keeps the session's progress and s
   await started(game);
   check((await game.page.evaluate(() => window.quorvelStarted.storage)) === false, "the page thinks it can save");
   await skipLessons(game);
+  // The game's own notice, as on a desktop whose store cannot be made, then its "OK".
+  const unsaved = reference(1280, 720, [], "/dev/null/progress.db");
+  check(unsaved.nodes.some((n) => n.text.startsWith("NO SAVING")), "the desktop shows no notice without a store");
+  await menu(game, unsaved);
+  await click(game, centre(unsaved, byText("OK")));
   await menu(game, ref);
   await click(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
   await sleep(1000);
