@@ -212,6 +212,18 @@ TEST_F(SavesTest, AStoreProblemIsToldOnceOnTheMainMenuAndTheGameStaysPlayable) {
         ASSERT_NE(gametest::gameScene(*d), nullptr);
         EXPECT_EQ(gametest::gameScene(*d)->gui.getNoticeDesignation(), "");
     }
+    // A store that cannot be made at all says that nothing is saved this session.
+    std::ofstream(dir_ + "/file") << "a file where a folder should be";
+    engine::testing::DeviceOptions options = gametest::headless();
+    options.storePath = dir_ + "/file/progress.db";
+    auto d = gametest::makeDevice(options);
+    GameScene* gs = gametest::launchToMenu(*d);
+    ASSERT_NE(gs, nullptr);
+    EXPECT_EQ(gs->gui.getNoticeDesignation(), "saving");
+    EXPECT_EQ(gs->gui.boards[6].content->getString(), "NO SAVING THIS SESSION!");
+    d->backKey();  // the back key closes it like the other notices
+    d->advance(0.2);
+    EXPECT_EQ(gs->gui.getNoticeDesignation(), "");
     ::testing::internal::GetCapturedStderr();
 }
 
