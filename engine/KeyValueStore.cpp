@@ -43,8 +43,9 @@ constexpr unsigned kCommitsPerCheckpoint = 64;
 // The most frames the log may hold before a commit waits for the checkpointer (see
 // Checkpointer::committed): with the game's page size, about 400 KB.
 constexpr int kLogFramesBound = 96;
-// How long a commit waits for it at most: a stuck disk must not freeze the game.
-constexpr auto kCatchUpTimeout = std::chrono::milliseconds(100);
+// How long a commit waits for it at most: a stuck disk must not freeze the game for good, and a
+// busy one may take a while over its sync.
+constexpr auto kCatchUpTimeout = std::chrono::milliseconds(500);
 // The log is truncated back to this size when it restarts.
 constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 524288";
 // Used only when the checkpoint thread has no connection of its own: then the log must not grow
