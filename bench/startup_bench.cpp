@@ -1,11 +1,12 @@
 // Time from launching the program to its first drawn frame: the game started as the desktop shell
 // starts it (window, renderer, store, audio, director, the first scene, one frame drawn and
 // presented) against SDL alone opening the same window, renderer and audio device and presenting
-// one cleared frame. Each launch is a fresh process (this program run again), so neither profits
+// the same first picture. Each launch is a fresh process (this program run again), so neither profits
 // from the other's warm state; medians of interleaved launches.
 //
 //   startup_bench [--launches N]       (needs a display for the window: run under xvfb-run)
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,8 +34,11 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
+// SDL alone drawing the game's first picture (the studio mark on white, at the scale the game
+// gives it on this frame size).
 int raw() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return 1;
+    IMG_Init(IMG_INIT_PNG);
     SDL_Window* w =
         SDL_CreateWindow("raw", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight, 0);
     if (!w) return 1;
@@ -43,26 +47,49 @@ int raw() {
     if (!r) return 1;
     SDL_RenderSetLogicalSize(r, kWidth, kHeight);
     Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_Surface* logo = IMG_Load(QUORVEL_ASSETS_DIR "/GRAPHICS/BACKGROUND/developer_logo.png");
+    if (!logo) return 1;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(r, logo);
+    const float scale = GameApp::scaleRateFor(kWidth, kHeight);
+    SDL_FRect dst{(kWidth - logo->w * scale) / 2, (kHeight - logo->h * scale) / 2, logo->w * scale,
+                  logo->h * scale};
+    SDL_FreeSurface(logo);
+    SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
     SDL_RenderClear(r);
+    SDL_RenderCopyF(r, t, nullptr, &dst);
     SDL_RenderPresent(r);
     _exit(0);
 }
 
 int game(const std::string& storePath) {
+    // With STARTUP_PHASES set, where the time goes (milliseconds from the start of main).
+    const bool phases = std::getenv("STARTUP_PHASES") != nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
+    auto mark = [&](const char* what) {
+        if (phases)
+            std::fprintf(
+                stderr, "%8.1f ms  %s\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(),
+                what);
+    };
     engine::SdlSession sdl(true, true);
+    mark("SDL");
     if (!sdl.ok()) return 1;
     SDL_Window* window =
         SDL_CreateWindow("Quorvel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) return 1;
+    mark("window");
     auto renderer = engine::Renderer::createForWindow(window, kWidth, kHeight, false);
     if (!renderer) return 1;
+    mark("renderer");
     engine::KeyValueStore store(storePath);
+    mark("store");
     engine::Director* directorPtr = nullptr;
     engine::MixerAudio audio([&directorPtr](const std::string& path) {
         return directorPtr ? directorPtr->assets().resolve(path) : std::string();
     });
+    mark("audio");
     engine::DirectorConfig config;
     config.frameSize = {static_cast<float>(kWidth), static_cast<float>(kHeight)};
     config.store = &store;
@@ -71,10 +98,13 @@ int game(const std::string& storePath) {
     config.onViewCreated = [window](const std::string&) { SDL_ShowWindow(window); };
     engine::Director director(std::move(config));
     directorPtr = &director;
+    mark("director");
     GameApp app;
     if (!app.applicationDidFinishLaunching(director)) return 1;
+    mark("launch");
     SDL_ShowWindow(window);
     director.step(0);
+    mark("first frame");
     // The moment the first frame is shown: what the player waits for.
     std::fflush(stdout);
     _exit(0);  // the rest (closing down) is not start-up

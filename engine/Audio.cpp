@@ -5,7 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -36,34 +42,113 @@ struct MixerAudio::Impl {
         int volume = 0;  // 0..MIX_MAX_VOLUME, as asked for, whatever the mute
     };
 
+    // Decoding a sound takes milliseconds, so sounds asked for ahead (preload) are decoded on a
+    // thread of their own: neither the start nor a frame waits for them. A play waits only for its
+    // own sound and only while it is still being decoded; a sound never asked for ahead is decoded
+    // on that thread too, at the head of the queue. Only that thread decodes, because SDL_mixer's
+    // decoders are not meant to be entered from two threads at once.
+    struct Sound {
+        std::string path, file;
+        Mix_Chunk* chunk = nullptr;  // null: missing or undecodable, reported once, never retried
+        bool ready = false;
+    };
+
     PathResolver resolver;
     bool device = false;
     bool muted = false;
     bool channelLimitReported = false;
     int nextId = 1;
-    int problems = 0;
     std::vector<Channel> channels;
-    // Null for a path that was missing or could not be decoded: reported once, never retried.
-    std::unordered_map<std::string, Mix_Chunk*> sounds;
+    std::unordered_map<std::string, std::unique_ptr<Sound>> sounds;  // the frame thread's
+
+    std::mutex mutex;  // guards what follows and every Sound's chunk and ready
+    std::condition_variable changed;
+    std::deque<Sound*> queue;
+    int decoding = 0;
+    bool quitting = false;
+    int problems = 0;
+    std::thread decoder;
 
     void problem(const std::string& text) {
+        std::lock_guard<std::mutex> lock(mutex);
+        problemLocked(text);
+    }
+    void problemLocked(const std::string& text) {
         ++problems;
         std::fprintf(stderr, "quorvel: %s\n", text.c_str());
     }
 
-    Mix_Chunk* load(const std::string& path) {
-        auto [it, inserted] = sounds.try_emplace(path, nullptr);
-        if (!inserted) return it->second;
-        const std::string file = resolver ? resolver(path) : path;
-        if (file.empty()) {
-            problem("sound not found: " + path);
-            return nullptr;
+    // The sound of `path`, its decoding started if it is new.
+    Sound* find(const std::string& path) {
+        auto [it, inserted] = sounds.try_emplace(path);
+        if (!inserted) return it->second.get();
+        it->second = std::make_unique<Sound>();
+        Sound* sound = it->second.get();
+        sound->path = path;
+        sound->file = resolver ? resolver(path) : path;
+        std::lock_guard<std::mutex> lock(mutex);
+        if (sound->file.empty()) {
+            problemLocked("sound not found: " + path);
+            sound->ready = true;
+        } else if (!device) {
+            // Decoding converts to the device's format, so without a device there is nothing to do.
+            sound->ready = true;
+        } else {
+            queue.push_back(sound);
+            if (!decoder.joinable()) decoder = std::thread([this] { decodeAll(); });
+            changed.notify_all();
         }
-        // Decoding converts to the device's format, so without a device there is nothing to do.
-        if (!device) return nullptr;
-        it->second = Mix_LoadWAV(file.c_str());
-        if (!it->second) problem("could not decode the sound " + path + " (" + file + "): " + Mix_GetError());
-        return it->second;
+        return sound;
+    }
+
+    Mix_Chunk* load(const std::string& path) {
+        Sound* sound = find(path);
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!sound->ready) {
+            if (auto it = std::find(queue.begin(), queue.end(), sound); it != queue.end()) {
+                queue.erase(it);
+                queue.push_front(sound);
+            }
+            changed.wait(lock, [sound] { return sound->ready; });
+        }
+        return sound->chunk;
+    }
+
+    void decodeAll() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quitting || !queue.empty(); });
+            if (quitting) return;
+            Sound* sound = queue.front();
+            queue.pop_front();
+            ++decoding;
+            lock.unlock();
+            Mix_Chunk* chunk = Mix_LoadWAV(sound->file.c_str());
+            std::string error = chunk ? "" : Mix_GetError();
+            lock.lock();
+            --decoding;
+            sound->chunk = chunk;
+            sound->ready = true;
+            if (!chunk)
+                problemLocked("could not decode the sound " + sound->path + " (" + sound->file +
+                              "): " + error);
+            changed.notify_all();
+        }
+    }
+
+    // Waits for every decoding asked for so far.
+    void settle() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return queue.empty() && decoding == 0; });
+    }
+
+    void stopDecoding() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            quitting = true;
+            changed.notify_all();
+        }
+        if (decoder.joinable()) decoder.join();
     }
 
     // A channel that is not playing, adding channels when all are busy; -1 at the limit.
@@ -122,17 +207,19 @@ MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) 
 }
 
 MixerAudio::~MixerAudio() {
+    impl_->stopDecoding();
     if (!impl_->device) return;
     // A chunk may only be freed once no channel is mixing it.
     Mix_HaltChannel(-1);
-    for (auto& [path, chunk] : impl_->sounds) Mix_FreeChunk(chunk);
+    for (auto& [path, sound] : impl_->sounds)
+        if (sound->chunk) Mix_FreeChunk(sound->chunk);
     Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     deviceTaken = false;
 }
 
-void MixerAudio::preload(const std::string& path) { impl_->load(path); }
+void MixerAudio::preload(const std::string& path) { impl_->find(path); }
 
 int MixerAudio::play(const std::string& path, bool loop, float volume) {
     const int id = impl_->nextId++;
@@ -170,7 +257,11 @@ bool MixerAudio::isPlaying(int id) const {
 }
 
 bool MixerAudio::hasDevice() const { return impl_->device; }
-int MixerAudio::problemsReported() const { return impl_->problems; }
+int MixerAudio::problemsReported() const {
+    impl_->settle();
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->problems;
+}
 
 std::unique_ptr<AudioEngine> makeMixerAudio(PathResolver resolver) {
     return std::make_unique<MixerAudio>(std::move(resolver));

@@ -11,8 +11,8 @@ namespace engine {
 class AudioEngine {
 public:
     virtual ~AudioEngine() = default;
-    // Loads and decodes `path` now so that its first play does not stall a frame. Loading a path
-    // again does nothing.
+    // Gets `path` ready (decoded) ahead of its first play, so that the play does not stall a
+    // frame; a backend may do it in the background. Preloading a path again does nothing.
     virtual void preload(const std::string& path) = 0;
     // Starts `path` (loaded first if needed) at `volume` in 0..1 (clamped), looping seamlessly
     // until stopped when `loop` is true. Returns an id > 0 that is never reused within a launch,
@@ -32,7 +32,9 @@ using PathResolver = std::function<std::string(const std::string&)>;
 // The real backend, on SDL2_mixer: the audio device at 44.1 kHz stereo, each sound decoded once
 // and cached by path, one mixer channel per playing sound (32 to begin with, more when all are
 // busy). Without an audio device it says so once on stderr and carries on silently. A file that is
-// missing or cannot be decoded is reported once on stderr with its path.
+// missing or cannot be decoded is reported once on stderr with its path. Sounds are decoded on a
+// thread of their own, so preloading returns at once; a play of a sound still being decoded waits
+// for it.
 //
 // One MixerAudio at a time owns the device: a second one created while the first lives plays
 // silently (and says so).
@@ -53,7 +55,8 @@ public:
     bool isPlaying(int id) const;
     // Whether the audio device is open; without it every play is silent.
     bool hasDevice() const;
-    // How many problems (no device, missing or undecodable files) have been reported on stderr.
+    // How many problems (no device, missing or undecodable files) have been reported on stderr,
+    // once every decoding asked for so far has finished.
     int problemsReported() const;
 
 private:

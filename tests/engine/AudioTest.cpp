@@ -208,3 +208,17 @@ TEST_F(MixerAudioTest, MutedPlaysStillRunAndASecondEngineIsSilent) {
 }
 
 }  // namespace
+
+// Preloads are decoded in the background: a play straight after its preload (with many others
+// still queued) plays at once, and an engine closed while sounds are still being decoded goes
+// cleanly (the sanitizer build checks nothing leaks or is touched after it is freed).
+TEST_F(MixerAudioTest, PreloadsDecodeInTheBackgroundPlayWhenAskedAndCloseCleanly) {
+    const int count = 24;
+    auto path = [](int i) { return "SOUNDS/s" + std::to_string(i) + ".wav"; };
+    for (int i = 0; i < count; ++i) writeWav(dir_ + "/s" + std::to_string(i) + ".wav", 44100, 44100 * 3);
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < count; ++i) audio_->preload(path(i));
+    const int middle = audio_->play(path(count / 2), false, 1.0f);
+    EXPECT_TRUE(audio_->isPlaying(middle));
+    audio_.reset();
+}
