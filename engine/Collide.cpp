@@ -25,18 +25,26 @@ Interval project(std::span<const Point2> points, Point2 axis) {
     return r;
 }
 
+// The normal of edge i of `edges`, false for a repeated point (no direction).
+bool edgeNormal(std::span<const Point2> edges, std::size_t i, Point2& axis) {
+    const std::size_t n = edges.size();
+    Point2 e = edges[(i + 1) % n] - edges[i];
+    float len = std::sqrt(dot(e, e));
+    if (len == 0) return false;
+    axis = {-e.y / len, e.x / len};
+    return true;
+}
+
+std::size_t edgeCount(std::span<const Point2> edges) { return edges.size() == 2 ? 1 : edges.size(); }
+
 // True when one of the edge normals of `edges` separates `a` from `b` by more than the tolerance.
 // A two-point chain is a segment: its single edge gives its single normal.
 bool separatedByNormalsOf(std::span<const Point2> edges, std::span<const Point2> a,
                           std::span<const Point2> b) {
-    const std::size_t n = edges.size();
-    const std::size_t edgeCount = n == 2 ? 1 : n;
-    for (std::size_t i = 0; i < edgeCount; ++i) {
-        Point2 e = edges[(i + 1) % n] - edges[i];
-        float len = std::sqrt(dot(e, e));
+    for (std::size_t i = 0; i < edgeCount(edges); ++i) {
+        Point2 axis;
         // A repeated point gives no direction; the other edges still decide.
-        if (len == 0) continue;
-        Point2 axis{-e.y / len, e.x / len};
+        if (!edgeNormal(edges, i, axis)) continue;
         Interval ia = project(a, axis), ib = project(b, axis);
         if (ia.max < ib.min - kTouchTolerance || ib.max < ia.min - kTouchTolerance) return true;
     }
@@ -82,6 +90,34 @@ bool overlaps(const Polygon& a, const Polygon& b) {
     if (a.points.empty() || b.points.empty()) return false;
     return !separatedByNormalsOf(a.points, a.points, b.points) &&
            !separatedByNormalsOf(b.points, a.points, b.points);
+}
+
+void prepare(const Polygon& p, std::vector<Axis>& out) {
+    for (std::size_t i = 0; i < edgeCount(p.points); ++i) {
+        Point2 axis;
+        if (!edgeNormal(p.points, i, axis)) continue;
+        Interval own = project(p.points, axis);
+        out.push_back({axis, own.min, own.max});
+    }
+}
+
+namespace {
+// As separatedByNormalsOf, with the extent of the polygon the axes belong to already known.
+bool separatedByAxes(std::span<const Axis> axes, std::span<const Point2> other, bool axesOfFirst) {
+    for (const Axis& axis : axes) {
+        const Interval own{axis.min, axis.max}, io = project(other, axis.normal);
+        const Interval& ia = axesOfFirst ? own : io;
+        const Interval& ib = axesOfFirst ? io : own;
+        if (ia.max < ib.min - kTouchTolerance || ib.max < ia.min - kTouchTolerance) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool overlaps(const Polygon& a, std::span<const Axis> axesOfA, const Polygon& b,
+              std::span<const Axis> axesOfB) {
+    if (a.points.empty() || b.points.empty()) return false;
+    return !separatedByAxes(axesOfA, b.points, true) && !separatedByAxes(axesOfB, a.points, false);
 }
 
 bool overlaps(const Polygon& p, const Circle& c) {

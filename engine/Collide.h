@@ -6,6 +6,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -51,6 +52,17 @@ bool overlaps(const Polygon& p, const Circle& c);
 bool overlaps(const Circle& a, const Circle& b);
 bool overlaps(const Segment& s, const Polygon& p);
 bool overlaps(const Segment& s, const Circle& c);
+
+// A polygon's edge normals with its own extent along each, worked out once so that a polygon
+// tested against many others does not repeat them: the same answers as overlaps(Polygon, Polygon).
+struct Axis {
+    Point2 normal;
+    float min, max;  // the polygon's own points projected on the normal
+};
+// Appends the axes of `p` to `out`.
+void prepare(const Polygon& p, std::vector<Axis>& out);
+bool overlaps(const Polygon& a, std::span<const Axis> axesOfA, const Polygon& b,
+              std::span<const Axis> axesOfB);
 
 inline bool overlaps(const Circle& c, const Polygon& p) { return overlaps(p, c); }
 inline bool overlaps(const Polygon& p, const Segment& s) { return overlaps(s, p); }

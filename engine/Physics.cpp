@@ -142,6 +142,13 @@ struct PhysicsWorld::Impl {
         // The node's rotation and its cosine and sine, worked out again only when it turns.
         float turnDegrees = std::numeric_limits<float>::quiet_NaN();
         float cosine = 1, sine = 0;
+        // What placed the body's shapes in the last slice. A body whose shapes stand exactly
+        // where they stood, with the same bitmasks, touches what it touched then: most bodies
+        // at rest (the pools parked out of sight) need no exact test at all.
+        Affine lastToWorld{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0, 0, 0};
+        std::size_t lastShapeCount = std::numeric_limits<std::size_t>::max();
+        int lastCategory = 0, lastContactTest = 0;
+        bool still = false;
     };
 
     // One shape of one body in world space, rebuilt every slice.
@@ -152,7 +159,8 @@ struct PhysicsWorld::Impl {
         int category, contactTest;
         Form form;
         bool edge;
-        std::uint32_t first, count;  // Polygon: its points in `points`
+        std::uint32_t first, count;          // Polygon: its points in `points`
+        std::uint32_t firstAxis, axisCount;  // Polygon: its axes in `axes`
         collide::Circle circle;
         collide::Segment segment;
     };
@@ -165,6 +173,7 @@ struct PhysicsWorld::Impl {
     // Scratch kept between slices so that a step allocates nothing once it has warmed up.
     TransformCache transforms;
     std::vector<Point2> points;
+    std::vector<collide::Axis> axes;
     std::vector<WorldShape> shapes;
     // What the sweep reads, in sweep order, packed so that the inner loop walks memory in order.
     struct Proxy {
@@ -173,6 +182,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t id;  // of the body
         int category, contactTest;
         bool edge;
+        bool still;  // the body has not moved since the last slice
     };
     std::vector<std::uint32_t> sweepOrder;  // shape indices by box.minX, kept from slice to slice
     std::vector<Proxy> proxies;
@@ -193,6 +203,9 @@ struct PhysicsWorld::Impl {
     bool shapesTouch(const WorldShape& a, const WorldShape& b) const;
     collide::Polygon polygonOf(const WorldShape& s) const {
         return {std::span<const Point2>(points.data() + s.first, s.count)};
+    }
+    std::span<const collide::Axis> axesOf(const WorldShape& s) const {
+        return {axes.data() + s.firstAxis, s.axisCount};
     }
     PhysicsBody* bodyWithId(std::uint32_t id) const;
 };
@@ -221,6 +234,7 @@ PhysicsWorld::Impl::WorldShape& PhysicsWorld::Impl::push(std::uint32_t recordInd
     s.form = form;
     s.edge = edge;
     s.first = s.count = 0;
+    s.firstAxis = s.axisCount = 0;
     return s;
 }
 
@@ -232,6 +246,9 @@ void PhysicsWorld::Impl::pushPolygon(std::uint32_t recordIndex, const PhysicsBod
     s.count = static_cast<std::uint32_t>(local.size());
     for (Point2 p : local) points.push_back(toWorld.apply(p + offset));
     s.box = collide::bounds(polygonOf(s));
+    s.firstAxis = static_cast<std::uint32_t>(axes.size());
+    collide::prepare(polygonOf(s), axes);
+    s.axisCount = static_cast<std::uint32_t>(axes.size()) - s.firstAxis;
 }
 
 void PhysicsWorld::Impl::pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b) {
@@ -278,6 +295,7 @@ void PhysicsWorld::Impl::addShapes(std::uint32_t recordIndex, const Affine& toWo
 
 void PhysicsWorld::Impl::buildShapes() {
     points.clear();
+    axes.clear();
     shapes.clear();
     transforms.clear();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
@@ -298,7 +316,18 @@ void PhysicsWorld::Impl::buildShapes() {
         const float sx = node->getScaleX(), sy = node->getScaleY();
         const Point2 p = node->getPosition();
         const Affine toParent{r.cosine * sx, -r.sine * sx, r.sine * sy, r.cosine * sy, p.x, p.y};
-        addShapes(i, transforms.worldOf(node->getParent()) * toParent);
+        const Affine toWorld = transforms.worldOf(node->getParent()) * toParent;
+        const PhysicsBody& body = *r.body;
+        const Affine& l = r.lastToWorld;
+        r.still = l.a == toWorld.a && l.b == toWorld.b && l.c == toWorld.c && l.d == toWorld.d &&
+                  l.tx == toWorld.tx && l.ty == toWorld.ty && r.lastShapeCount == body.getShapes().size() &&
+                  r.lastCategory == body.getCategoryBitmask() &&
+                  r.lastContactTest == body.getContactTestBitmask();
+        r.lastToWorld = toWorld;
+        r.lastShapeCount = body.getShapes().size();
+        r.lastCategory = body.getCategoryBitmask();
+        r.lastContactTest = body.getContactTestBitmask();
+        addShapes(i, toWorld);
     }
     // Shapes within the touch tolerance must reach the exact test.
     for (WorldShape& s : shapes) {
@@ -317,7 +346,7 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) c
         case Form::Polygon:
             switch (b.form) {
                 case Form::Polygon:
-                    return collide::overlaps(polygonOf(a), polygonOf(b));
+                    return collide::overlaps(polygonOf(a), axesOf(a), polygonOf(b), axesOf(b));
                 case Form::Circle:
                     return collide::overlaps(polygonOf(a), b.circle);
                 case Form::Segment:
@@ -356,7 +385,8 @@ void PhysicsWorld::Impl::findTouching() {
     proxies.clear();
     for (std::uint32_t shape : sweepOrder) {
         const WorldShape& s = shapes[shape];
-        proxies.push_back({s.box, shape, records[s.record].id, s.category, s.contactTest, s.edge});
+        const Record& r = records[s.record];
+        proxies.push_back({s.box, shape, r.id, s.category, s.contactTest, s.edge, r.still});
     }
 
     touching.clear();
@@ -373,6 +403,10 @@ void PhysicsWorld::Impl::findTouching() {
             const std::uint64_t key = pairKey(a.id, b.id);
             // A body pair touching through several shape pairs needs only one of them.
             if (!touching.empty() && touching.back() == key) continue;
+            if (a.still && b.still) {
+                if (std::binary_search(previous.begin(), previous.end(), key)) touching.push_back(key);
+                continue;
+            }
             if (shapesTouch(shapes[a.shape], shapes[b.shape])) touching.push_back(key);
         }
     }

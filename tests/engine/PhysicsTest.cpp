@@ -201,6 +201,38 @@ TEST(PhysicsTest, BitmasksDecideWhichPairsAreReported) {
     }
 }
 
+// Bodies that stand still keep what they touch from slice to slice, but anything that changes
+// what they touch counts at once: a bitmask set while they rest, a shape added, a step aside.
+TEST(PhysicsTest, BodiesAtRestStillNoticeChangedBitmasksShapesAndMoves) {
+    Rig rig;
+    PhysicsBody* a = rig.add(1, box(10, 10), {0, 0})->getPhysicsBody();
+    Node* bNode = rig.add(2, box(10, 10), {5, 0});
+    PhysicsBody* b = bNode->getPhysicsBody();
+    Node* far = rig.add(3, box(10, 10), {40, 0});
+    a->setContactTestBitmask(0);
+    b->setContactTestBitmask(0);
+    far->getPhysicsBody()->setContactTestBitmask(0);
+    for (int i = 0; i < 3; ++i) rig.world.step(kFrame);
+    EXPECT_TRUE(rig.contacts.empty());
+    b->setContactTestBitmask(PhysicsBody::kAllBits);  // at rest, overlapping: begins now
+    rig.world.step(kFrame);
+    rig.world.step(kFrame);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}}));
+    // A shape added to the far body reaches b: a new pair, while nothing moves.
+    PhysicsShape reach = far->getPhysicsBody()->getShapes().front();
+    reach.offset = {-28, 0};
+    far->getPhysicsBody()->addShape(reach);
+    rig.world.step(kFrame);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}, {2, 3}}));
+    // Stepping b aside and back, one slice each, ends its pairs and begins them again.
+    bNode->setPosition({100, 100});
+    rig.world.step(kFrame);
+    bNode->setPosition({5, 0});
+    rig.world.step(kFrame);
+    rig.world.step(kFrame);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}, {2, 3}, {1, 2}, {2, 3}}));
+}
+
 TEST(PhysicsTest, NewPairsAreReportedInTheOrderBodiesWereAdded) {
     Rig rig;
     rig.add(3, box(10, 10), {0, 0});

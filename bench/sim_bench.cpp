@@ -1,0 +1,57 @@
+// Headless simulation of a late run (no drawing): the whole run from the menu to two minutes in,
+// then its late frames on their own, as time per frame and as a multiple of real time.
+// Deterministic, so that under `valgrind --tool=callgrind --toggle-collect='engine::Director::step*'`
+// it gives an instruction count to compare changes by on a busy machine.
+//
+//   sim_bench [--frames N]     (N late frames timed after the run, default 3000)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/Sprite.h"
+#include "tests/game/GameFixture.h"
+
+int main(int argc, char** argv) {
+    int late = 3000;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (!std::strcmp(argv[i], "--frames")) late = std::atoi(argv[i + 1]);
+    using Clock = std::chrono::steady_clock;
+    auto device = gametest::makeDevice(gametest::headless());
+    gametest::skipLessons(*device);
+    GameScene* gs = gametest::launchToMenu(*device);
+    engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
+    device->tap(play.x, play.y);
+    gs->helicopter.stats[0].HP = 1 << 30;
+    gs->heliMaxHP = 1 << 30;
+    device->touchBegin(2, 1500, 500);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 160; ++i) {
+        device->touchBegin(1, 100, 500);
+        device->advance(0.3);
+        device->touchEnd(1, 100, 500);
+        device->advance(0.45);
+    }
+    const double runSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    // The late frames, firing on and off as above, timed in rounds of three presses (135 frames).
+    std::vector<double> perFrame;
+    for (int done = 0; done < late; done += 135) {
+        const auto r0 = Clock::now();
+        for (int k = 0; k < 3; ++k) {
+            device->touchBegin(1, 100, 500);
+            device->frames(18);
+            device->touchEnd(1, 100, 500);
+            device->frames(27);
+        }
+        perFrame.push_back(std::chrono::duration<double, std::micro>(Clock::now() - r0).count() / 135);
+    }
+    std::sort(perFrame.begin(), perFrame.end());
+    const double median = perFrame[perFrame.size() / 2];
+    std::printf(
+        "two minutes of a run simulated in %.3f s (%.0fx real time); late frames: median %.1f us (%.0fx "
+        "real time), %zu nodes\n",
+        runSeconds, 120 / runSeconds, median, (1e6 / 60) / median, device->nodes().size());
+    return 0;
+}
