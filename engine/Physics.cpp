@@ -160,7 +160,8 @@ struct PhysicsWorld::Impl {
         Form form;
         bool edge;
         std::uint32_t first, count;          // Polygon: its points in `points`
-        std::uint32_t firstAxis, axisCount;  // Polygon: its axes in `axes`
+        std::uint32_t firstAxis, axisCount;  // Polygon: its axes in `axes`, once axesReady
+        bool axesReady;
         collide::Circle circle;
         collide::Segment segment;
     };
@@ -191,6 +192,10 @@ struct PhysicsWorld::Impl {
     std::vector<std::uint64_t> touching;  // body pairs touching in this slice
     std::vector<std::uint64_t> previous;  // ... and in the slice before
     std::vector<std::uint64_t> begun;
+    // Which body ids are still in this slice (indexed by id), and the ids marked, to unmark them.
+    std::vector<std::uint8_t> stillById;
+    std::vector<std::uint64_t> kept, merged;  // scratch of findTouching
+    std::vector<std::uint32_t> stillIds;
 
     void moveBodies(double dt);
     void buildShapes();
@@ -200,11 +205,18 @@ struct PhysicsWorld::Impl {
     void pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b);
     WorldShape& push(std::uint32_t recordIndex, const PhysicsBody& body, WorldShape::Form form, bool edge);
     void findTouching();
-    bool shapesTouch(const WorldShape& a, const WorldShape& b) const;
+    bool shapesTouch(const WorldShape& a, const WorldShape& b);
     collide::Polygon polygonOf(const WorldShape& s) const {
         return {std::span<const Point2>(points.data() + s.first, s.count)};
     }
-    std::span<const collide::Axis> axesOf(const WorldShape& s) const {
+    std::span<const collide::Axis> axesOf(const WorldShape& s) {
+        if (!s.axesReady) {
+            WorldShape& w = const_cast<WorldShape&>(s);
+            w.firstAxis = static_cast<std::uint32_t>(axes.size());
+            collide::prepare(polygonOf(s), axes);
+            w.axisCount = static_cast<std::uint32_t>(axes.size()) - w.firstAxis;
+            w.axesReady = true;
+        }
         return {axes.data() + s.firstAxis, s.axisCount};
     }
     PhysicsBody* bodyWithId(std::uint32_t id) const;
@@ -235,6 +247,7 @@ PhysicsWorld::Impl::WorldShape& PhysicsWorld::Impl::push(std::uint32_t recordInd
     s.edge = edge;
     s.first = s.count = 0;
     s.firstAxis = s.axisCount = 0;
+    s.axesReady = false;
     return s;
 }
 
@@ -246,9 +259,7 @@ void PhysicsWorld::Impl::pushPolygon(std::uint32_t recordIndex, const PhysicsBod
     s.count = static_cast<std::uint32_t>(local.size());
     for (Point2 p : local) points.push_back(toWorld.apply(p + offset));
     s.box = collide::bounds(polygonOf(s));
-    s.firstAxis = static_cast<std::uint32_t>(axes.size());
-    collide::prepare(polygonOf(s), axes);
-    s.axisCount = static_cast<std::uint32_t>(axes.size()) - s.firstAxis;
+    s.axesReady = false;  // worked out if the shape ever reaches an exact test
 }
 
 void PhysicsWorld::Impl::pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b) {
@@ -298,6 +309,8 @@ void PhysicsWorld::Impl::buildShapes() {
     axes.clear();
     shapes.clear();
     transforms.clear();
+    for (std::uint32_t id : stillIds) stillById[id] = 0;
+    stillIds.clear();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         Record& r = records[i];
         const Node* node = r.body ? r.body->getNode() : nullptr;
@@ -327,6 +340,11 @@ void PhysicsWorld::Impl::buildShapes() {
         r.lastShapeCount = body.getShapes().size();
         r.lastCategory = body.getCategoryBitmask();
         r.lastContactTest = body.getContactTestBitmask();
+        if (r.still) {
+            if (stillById.size() <= r.id) stillById.resize(r.id + 1 + r.id / 2, 0);
+            stillById[r.id] = 1;
+            stillIds.push_back(r.id);
+        }
         addShapes(i, toWorld);
     }
     // Shapes within the touch tolerance must reach the exact test.
@@ -338,15 +356,19 @@ void PhysicsWorld::Impl::buildShapes() {
     }
 }
 
-bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) const {
+bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
     using Form = WorldShape::Form;
     // Order the pair so that a.form <= b.form: Polygon < Circle < Segment.
     if (a.form > b.form) return shapesTouch(b, a);
     switch (a.form) {
         case Form::Polygon:
             switch (b.form) {
-                case Form::Polygon:
+                case Form::Polygon: {
+                    // Both made ready before either is read: readying the second can move the first.
+                    axesOf(a);
+                    axesOf(b);
                     return collide::overlaps(polygonOf(a), axesOf(a), polygonOf(b), axesOf(b));
+                }
                 case Form::Circle:
                     return collide::overlaps(polygonOf(a), b.circle);
                 case Form::Segment:
@@ -403,15 +425,23 @@ void PhysicsWorld::Impl::findTouching() {
             const std::uint64_t key = pairKey(a.id, b.id);
             // A body pair touching through several shape pairs needs only one of them.
             if (!touching.empty() && touching.back() == key) continue;
-            if (a.still && b.still) {
-                if (std::binary_search(previous.begin(), previous.end(), key)) touching.push_back(key);
-                continue;
-            }
+            if (a.still && b.still) continue;  // taken from the last slice below
             if (shapesTouch(shapes[a.shape], shapes[b.shape])) touching.push_back(key);
         }
     }
     std::sort(touching.begin(), touching.end());
     touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    // Two bodies that have not moved touch exactly when they touched in the last slice. Those
+    // pairs are in order already, and none of them is among the pairs tested above.
+    kept.clear();
+    for (std::uint64_t key : previous) {
+        const auto lo = static_cast<std::uint32_t>(key >> 32), hi = static_cast<std::uint32_t>(key);
+        if (hi < stillById.size() && stillById[lo] && stillById[hi]) kept.push_back(key);
+    }
+    if (kept.empty()) return;
+    merged.clear();
+    std::merge(touching.begin(), touching.end(), kept.begin(), kept.end(), std::back_inserter(merged));
+    touching.swap(merged);
 }
 
 PhysicsBody* PhysicsWorld::Impl::bodyWithId(std::uint32_t id) const {

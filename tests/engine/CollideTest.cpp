@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -171,6 +172,42 @@ TEST(CollideTest, BoundsEncloseTheShape) {
     Aabb everything{-1e30f, -1e30f, 1e30f, 1e30f};
     EXPECT_FALSE(overlaps(bounds(Polygon{}), everything));
     EXPECT_TRUE(overlaps(c, Aabb{5, 6, 8, 9}));  // touching boxes overlap
+}
+
+// The axes worked out ahead give the same answer as the plain test, pair by pair: polygons of
+// three to eight corners, turned and placed so that they miss, touch and overlap.
+TEST(CollideTest, PreparedAxesAnswerAsThePlainTest) {
+    unsigned seed = 7;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
+    };
+    std::vector<std::vector<Point2>> shapes;
+    for (int i = 0; i < 60; ++i) {
+        const int corners = 3 + i % 6;
+        const float r = next(1, 6), turn = next(0, 6.3f), cx = next(-8, 8), cy = next(-8, 8);
+        std::vector<Point2> p;
+        for (int k = 0; k < corners; ++k) {
+            const float t = turn + 2 * kPi * static_cast<float>(k) / static_cast<float>(corners);
+            p.push_back({cx + r * std::cos(t), cy + r * std::sin(t)});
+        }
+        if (i % 5 == 0) std::reverse(p.begin(), p.end());                              // the other winding
+        if (i % 7 == 0) p = {{cx, cy}, {cx + r, cy}, {cx + r, cy + r}, {cx, cy + r}};  // upright
+        shapes.push_back(p);
+    }
+    int overlapping = 0;
+    for (const auto& a : shapes)
+        for (const auto& b : shapes) {
+            std::vector<Axis> axesA, axesB;
+            prepare(Polygon{a}, axesA);
+            prepare(Polygon{b}, axesB);
+            const bool plain = overlaps(Polygon{a}, Polygon{b});
+            EXPECT_EQ(overlaps(Polygon{a}, axesA, Polygon{b}, axesB), plain);
+            overlapping += plain;
+        }
+    // Both answers occur often enough for the comparison to mean something.
+    EXPECT_GT(overlapping, 400);
+    EXPECT_LT(overlapping, 3200);
 }
 
 }  // namespace
