@@ -79,6 +79,7 @@ std::string shellUsage(const std::string& program) {
            "  --store PATH   keep saved progress in PATH (default " +
            KeyValueStore::defaultPath() +
            ")\n"
+           "                 (a file there that is not a store is refused and left untouched)\n"
            "  --mute         play no sound\n"
            "  --help         show this help\n"
            "  --version      show the version\n";
