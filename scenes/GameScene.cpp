@@ -146,3 +146,6 @@ void GameScene::obs_spawn(float) { obstacles.spawn(true); }
 void GameScene::heli_fire(float) { helicopter.fire("heli"); }
 void GameScene::heli_punishmentMissile(float) { helicopter.fire("pinalty"); }
 void GameScene::scoreAddition(float) { scoreAddition(1); }
+void GameScene::silenceRotor(float) {
+    if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
+}

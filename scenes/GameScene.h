@@ -54,6 +54,7 @@ public:
     void heli_fire(float);
     void heli_punishmentMissile(float);
     void scoreAddition(float);
+    void silenceRotor(float);
 
     // Handlers.
     bool onMenuTouchBegan(const engine::Touch& touch);

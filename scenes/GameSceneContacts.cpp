@@ -187,15 +187,22 @@ void GameScene::checkingHeliWreck(int damage, engine::Point2 where) {
     // A heal past the run's starting HP is dropped whole.
     if (helicopter.getHP() - damage > heliMaxHP) damage = 0;
     if (helicopter.isWreck(damage, where)) {
-        director_.events().removeAllEventListeners();
+        // Only this scene's own: a pause or lesson pushed earlier in this frame already listens,
+        // and the player must still be able to leave it.
+        director_.events().removeListenersFor(this);
         runTouchListener = nullptr;
         menuTouchListener = nullptr;
         isHeliAlive = false;
         // Shots and blasts already on their way keep acting until the game-over scene covers the run.
         contacting();
         unschedule(&GameScene::heli_fire);
+        // A pause asked for and not yet open is dropped with the rest of the input.
+        unschedule(&GameScene::goToPauseScene);
         scheduleOnce(&GameScene::goToGameOverScene, 1.0f);
         if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
+        // A pause opened earlier in this frame pops back with the rotor on; it is silenced again in
+        // the first frame this scene runs.
+        scheduleOnce(&GameScene::silenceRotor, 0);
     }
     gui.heli_HPBar_update(helicopter.getHP(), heliMaxHP);
 }
