@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
@@ -14,6 +15,11 @@ float GameApp::scaleRateFor(float width, float height) {
 }
 
 bool GameApp::applicationDidFinishLaunching(engine::Director& director) {
+    // Loaded again inside a living app, the game finds the last launch's music and rotor loops
+    // still playing under the ids it stored. In a fresh process those ids name nothing yet, and
+    // stopping them does nothing.
+    for (const char* key : {"ID BG MUSIC", "ID FAN SOUND"})
+        if (const int id = director.store().getInt(key)) director.audio().stop(id);
     engine::View* view = director.getView();
     if (!view) view = director.createView("Quorvel");
     engine::Size2 frame = view->frameSize;
