@@ -17,9 +17,11 @@ constexpr double kBounceSeconds = 0.1;
 constexpr int kSilentDamage = 10;
 constexpr int kFireSparkRounds = 2;
 constexpr double kBlinkHalfSeconds = 0.25;
-// Gap left between the hull and the play area's edge after a bounce: enough to count as apart
-// (touching is inclusive, within a thousandth of a unit), too small to see.
-constexpr float kEdgeClearance = 0.01f;
+// Gap left between the hull and the play area's edge after a bounce: more than the fastest climb
+// covers in one physics step (1/60 s), so that the world sees the hull apart from the line before
+// any later move can bring it back, and a finger in the very next frame is knocked again rather
+// than let through; still too small to see.
+constexpr float kEdgeClearance = kBounceSpeed / 60 + 1;
 }  // namespace
 
 bool Helicopter::isWreck(int index, int damage) {

@@ -162,8 +162,8 @@ TEST(Damage, OffsetBouncesOffBuildingsAndTheEdge) {
     // The play area's floor and ceiling, which on this 16:9 screen are the screen's edges.
     const float bottom = centre.y - 6 * run.U;
     const float top = centre.y + 6 * run.U;
-    // A bounce off the edge leaves the hull a hair clear of the line.
-    const float edgeTol = 0.02f;
+    // A bounce off the edge leaves the hull clear of the line by a little more than a frame's climb.
+    const float edgeTol = 250.0f / 60 + 1.01f;
     struct Case {
         const char* name;
         bool up;

@@ -22,6 +22,8 @@ constexpr const char* kGrind = "SOUNDS/frict.mp3";
 // How far the hull may reach past the line within a frame: the knock puts it back in the same
 // physics slice, so only float rounding remains.
 constexpr float kTol = 0.05f;
+// The gap a bounce leaves between the hull and the line: a little more than a frame's climb.
+constexpr float kClearance = 250.0f / 60 + 1;
 
 struct Shape {
     const char* name;
@@ -102,7 +104,7 @@ TEST(PlayArea, LeftAloneItKnocksOnTheFloorUntilWreckedOnEveryScreen) {
         PlayRig run(shape, 2);  // 300 HP: five knocks with sparks, the sixth wrecks it
         ASSERT_TRUE(run.untilKnock(8, "sinking"));
         // The first knock comes level: it rests on the play area's floor, and bounces up.
-        EXPECT_NEAR(run.body()->getPositionY(), run.floor + run.height() / 2, 0.02f);
+        EXPECT_NEAR(run.body()->getPositionY(), run.floor + run.height() / 2 + kClearance, 0.02f);
         EXPECT_NEAR(run.body()->getPositionX(), run.gs->tool.visibleCenter().x, 1e-3f);
         EXPECT_EQ(run.gs->helicopter.heliPhysicsBody->getVelocity(), (Point2{0, 250}));
         for (int f = 0; f < 5 * 60 && run.alive(); ++f) {
@@ -132,7 +134,7 @@ TEST(PlayArea, HeldUpItKnocksOnTheCeilingAndAQuickRePressKnocksAgain) {
         run.device->touchBegin(finger, run.left, y);
         ASSERT_TRUE(run.untilKnock(8, "climbing"));
         // Tilted as it climbs, its highest point hangs from the play area's ceiling.
-        EXPECT_NEAR(run.hullSpan().second, run.ceiling, 0.02f);
+        EXPECT_NEAR(run.hullSpan().second, run.ceiling - kClearance, 0.02f);
         for (int delay : delays) {
             SCOPED_TRACE("re-pressed after " + std::to_string(delay) + " frames");
             for (int f = 0; f < delay; ++f) run.frame("after the knock");
