@@ -107,6 +107,7 @@ public:
     bool isHeliControllable = true;
     bool isPunished = false;
     bool isHeliAlive = true;
+    bool isResultFinal = false;  // the game-over scene has read the run's score and coins
     bool isTutorialPending = false;
     engine::Point2 touchBeganPos;
     engine::Point2 touchEndedPos;

@@ -16,6 +16,9 @@ void GameScene::goToPauseScene(float) {
 
 void GameScene::goToGameOverScene(float) {
     gui.remove("game");
+    // The scene about to show the results reads them now; a shot landing later in this frame must
+    // not bank more than it shows.
+    isResultFinal = true;
     director_.pushScene(GameOverScene::createScene(director_, getRenTex()));
 }
 

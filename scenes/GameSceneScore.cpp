@@ -34,11 +34,13 @@ void showCounter(GUI& gui, const Tool& tool, int board, int old, int value, floa
 }  // namespace
 
 void GameScene::scoreAddition(int points) {
+    if (isResultFinal) return;
     const int old = addToStored(tool, "CURRENT SCORE", points);
     showCounter(gui, tool, 1, old, Tool::addCounts(old, points), 1.75f);
 }
 
 void GameScene::coinCollect(engine::Point2 position) {
+    if (isResultFinal) return;
     // The coin and its points belong together.
     engine::KeyValueStore::Batch together(tool.store, engine::KeyValueStore::Sync::Normal);
     const int old = addToStored(tool, "CURRENT COINS", 1);
