@@ -22,7 +22,7 @@ WEB_PACKAGES := emscripten nodejs chromium fonts-dejavu-core fonts-dejavu-extra 
 
 -include tools/assets/assets.mk
 
-.PHONY: all deps package-tools build run test test-normal test-asan bench install package package-check \
+.PHONY: all deps package-tools build run test test-normal test-asan soak bench install package package-check \
         format clean web-deps web web-run web-test web-bench
 
 all: build
@@ -75,6 +75,20 @@ test-asan:
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The input storm for an hour under the sanitizers: a line a minute (events, runs, frames,
+# resident memory, save-log size); fails on any fault the storm finds or on memory that keeps
+# growing. SOAK_MINUTES and SOAK_SEED change its length and its storm.
+SOAK_MINUTES ?= 60
+SOAK_SEED    ?= 1
+soak: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j$(JOBS) --target quorvel_soak
+	ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \
+	./$(ASAN_BUILD)/quorvel_soak --minutes $(SOAK_MINUTES) --seed $(SOAK_SEED)
 
 # Installs the game under PREFIX (default /usr/local; DESTDIR is honoured).
 install: build
