@@ -363,9 +363,9 @@ void InputStorm::calmSpell() {
         d.enterForeground();
         background_ = false;
     }
-    // Half the time the player leaves a run through the pause scene; otherwise lets go and waits
-    // for the crash, the game over and the menu after it.
-    const bool quit = chance() < 0.5;
+    // Every other time the player leaves a run through the pause scene; the other times, from the
+    // first on, lets go and waits for the crash, the game over and the menu after it.
+    const bool quit = totals_.calmSpells % 2 == 0;
     auto tap = [&](engine::Point2 p) {
         d.touchBegin(0, p.x, p.y);
         step();
