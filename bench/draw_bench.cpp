@@ -74,7 +74,7 @@ struct Batch {
 };
 
 // The picture of `log` in the fewest calls that keep its order.
-std::vector<Batch> fewest(const engine::DrawLog& log, Uint32& clearColor) {
+std::vector<Batch> fewest(const engine::DrawLog& log, Uint32& clearColor, bool& cleared) {
     std::vector<Batch> out;
     auto batchFor = [&](SDL_Texture* t, bool blend) -> std::vector<SDL_Vertex>& {
         if (out.empty() || out.back().texture != t || out.back().blend != blend)
@@ -93,6 +93,7 @@ std::vector<Batch> fewest(const engine::DrawLog& log, Uint32& clearColor) {
         switch (call.kind) {
             case engine::DrawCall::Clear:
                 clearColor = (Uint32(c.r) << 24) | (Uint32(c.g) << 16) | (Uint32(c.b) << 8) | c.a;
+                cleared = true;
                 break;
             case engine::DrawCall::Copy: {
                 float u0 = call.flip & 1 ? 1.f : 0.f, v0 = call.flip & 2 ? 1.f : 0.f;
@@ -191,10 +192,12 @@ void replay(SDL_Renderer* r, const engine::DrawLog& log) {
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
 }
 
-void drawFewest(SDL_Renderer* r, const std::vector<Batch>& batches, Uint32 clear,
+void drawFewest(SDL_Renderer* r, const std::vector<Batch>& batches, Uint32 clear, bool cleared,
                 const engine::DrawLog& log) {
-    SDL_SetRenderDrawColor(r, clear >> 24, (clear >> 16) & 255, (clear >> 8) & 255, clear & 255);
-    SDL_RenderClear(r);
+    if (cleared) {  // the engine leaves out a clear that its first draw would paint over
+        SDL_SetRenderDrawColor(r, clear >> 24, (clear >> 16) & 255, (clear >> 8) & 255, clear & 255);
+        SDL_RenderClear(r);
+    }
     for (const Batch& b : batches) {
         SDL_BlendMode mode = b.blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE;
         if (b.texture) {
@@ -270,7 +273,8 @@ void bench(const char* name, void* window, int frame, int rounds) {
     d->director().drawFrame();
     d->renderer()->setLog(nullptr);
     Uint32 clear = 0;
-    std::vector<Batch> batches = fewest(log, clear);
+    bool cleared = false;
+    std::vector<Batch> batches = fewest(log, clear, cleared);
 
     std::printf("%s %dx%d, frame %d of the late run (%zu nodes)\n", name, kWidth, kHeight, frame,
                 d->nodes().size());
@@ -296,7 +300,7 @@ void bench(const char* name, void* window, int frame, int rounds) {
         SDL_RenderPresent(r);
     };
     auto fewestDraw = [&] {
-        drawFewest(r, batches, clear, log);
+        drawFewest(r, batches, clear, cleared, log);
         SDL_RenderPresent(r);
     };
     std::function<void()> variants[3] = {engineDraw, replayDraw, fewestDraw};
@@ -352,7 +356,7 @@ void bench(const char* name, void* window, int frame, int rounds) {
             for (int round = 0; round < 5; ++round) {
                 auto t0 = Clock::now();
                 for (int i = 0; i < 4; ++i) {
-                    drawFewest(r, prefix, clear, log);
+                    drawFewest(r, prefix, clear, cleared, log);
                     SDL_RenderPresent(r);
                 }
                 t.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / 4);

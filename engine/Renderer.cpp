@@ -180,9 +180,44 @@ Rect boxAround(const Point2* p, size_t n) {
 
 void Renderer::clear(Rgba c) {
     flush();
+    // Held back until the first draw: when that draw covers the whole target with opaque
+    // pixels (a full-screen background), clearing first would only be painted over.
+    pendingClear_ = true;
+    clearColor_ = c;
+}
+
+void Renderer::emitClear() {
+    if (!pendingClear_) return;
+    pendingClear_ = false;
+    const Rgba c = clearColor_;
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
     SDL_RenderClear(sdl(renderer_));
     if (log_) log_->calls.push_back({.kind = DrawCall::Clear, .color = c});
+}
+
+bool Renderer::coversTarget(float left, float top, float right, float bottom) const {
+    const Size2 t = targetSize();
+    return !plain_ && left <= 0 && top <= 0 && right >= t.width && bottom >= t.height;
+}
+
+// Whether the first six vertices are two triangles making an upright rectangle over the whole
+// target (corners a, b, c and a, c, d, as every quad is queued).
+bool Renderer::quadCoversTarget(const DrawVertex* v) const {
+    if (!(v[0].x == v[3].x && v[0].y == v[3].y && v[2].x == v[4].x && v[2].y == v[4].y)) return false;
+    const DrawVertex &a = v[0], &b = v[1], &c = v[2], &d = v[5];
+    const bool upright = (a.x == b.x && b.y == c.y && c.x == d.x && d.y == a.y) ||
+                         (a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x);
+    return upright &&
+           coversTarget(std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y));
+}
+
+void Renderer::beforeDraw(bool opaqueCover) {
+    if (!pendingClear_) return;
+    if (opaqueCover) {
+        pendingClear_ = false;
+    } else {
+        emitClear();
+    }
 }
 
 void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, Rgba tint, bool flipX,
@@ -218,6 +253,7 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         flush();
         int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
         SDL_FRect dst{left, top, right - left, bottom - top};
+        beforeDraw(opaque && coversTarget(left, top, right, bottom));
         SDL_SetTextureBlendMode(t, opaque && !plain_ ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(t, tint.a);
@@ -276,6 +312,7 @@ void Renderer::flush() {
     }
     const DrawVertex* v = batch_.data() + batchStart_;
     const int count = static_cast<int>(batch_.size() - batchStart_);
+    beforeDraw(!batchBlend_ && count >= 6 && quadCoversTarget(v));
     if (software_ && !t && !plain_) {
         drawSoftwareSolids(v, count);
         SDL_SetRenderDrawBlendMode(sdl(renderer_), SDL_BLENDMODE_BLEND);
@@ -487,6 +524,7 @@ void Renderer::fillRect(const Rect& r, Rgba c) {
         return;
     }
     flush();
+    beforeDraw(opaque && coversTarget(left, top, right, bottom));
     SDL_SetRenderDrawColor(sdl(renderer_), c.r, c.g, c.b, c.a);
     // Opaque fills skip blending, which is most of their cost on the software renderer.
     SDL_SetRenderDrawBlendMode(sdl(renderer_), opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -506,6 +544,7 @@ void Renderer::fillRect(const Rect& r, Rgba c) {
 
 void Renderer::beginCapture(Texture& target, Rgba clearColor) {
     flush();
+    emitClear();
     capture_ = &target;
     SDL_SetRenderTarget(sdl(renderer_), static_cast<SDL_Texture*>(target.handle_));
     SDL_SetRenderDrawColor(sdl(renderer_), clearColor.r, clearColor.g, clearColor.b, clearColor.a);
@@ -529,11 +568,13 @@ void Renderer::forget(const Texture& texture) {
 
 void Renderer::present() {
     flush();
+    emitClear();
     SDL_RenderPresent(sdl(renderer_));
 }
 
 std::vector<std::uint8_t> Renderer::readPixels(int& width, int& height) {
     flush();
+    emitClear();
     width = width_;
     height = height_;
     std::vector<std::uint8_t> out(static_cast<size_t>(width) * height * 4);

@@ -136,6 +136,12 @@ private:
     // drawn so far; consecutive draws that share a texture and a blend mode go to SDL as one call.
     DrawVertex* queue(void* texture, bool blend, bool opaque, size_t count);
     void flush();
+    void emitClear();
+    // Called before each SDL draw: a clear held back is dropped when the draw covers the whole
+    // target with opaque pixels, and made first otherwise.
+    void beforeDraw(bool opaqueCover);
+    bool coversTarget(float left, float top, float right, float bottom) const;  // target pixels
+    bool quadCoversTarget(const DrawVertex* sixVertices) const;
     void drawSoftwareSolids(const DrawVertex* vertices, int count);
     static bool halvesOfRect(const DrawVertex* vertices, const int* t1, const int* t2, Rect& out);
     void addRect(const Rect& targetPixels, Rgba color);
@@ -152,6 +158,8 @@ private:
     DrawLog* log_ = nullptr;
     bool software_ = false;
     bool plain_ = false;
+    bool pendingClear_ = false;
+    Rgba clearColor_{};
 
     std::vector<DrawVertex> batch_;  // kept from frame to frame: no allocation per draw
     size_t batchStart_ = 0;
