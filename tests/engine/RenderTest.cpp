@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,7 @@ bool near(Rgba p, Rgba q, int tol = 3) {
 TEST(Render, ScreenshotHasTheExpectedPixels) {
     auto device = enginetest::makeDevice(smallScene, true, 320, 240);
     device->frames(1);
-    std::string png = ::testing::TempDir() + "quorvel_render_test.png";
+    std::string png = ::testing::TempDir() + "quorvel_render_test_" + std::to_string(::getpid()) + ".png";
     ASSERT_TRUE(device->screenshot(png));
     int w = 0, h = 0;
     ASSERT_TRUE(readPngSize(png, w, h));

@@ -1,6 +1,7 @@
 // The GUI as the player meets it on the main menu and the overlay screens: which button a touch
 // names, how presses look and sound, the notices, the settings toggles and the shop.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -743,7 +744,8 @@ TEST(GUIShop, BuyingWritesOnlyWhatTheCoinsPayFor) {
     const Case cases[] = {{2000, 2, true}, {1999, 2, false}, {5000, 1, true}};
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.coins) + " coins, model " + std::to_string(c.model + 1);
-        const std::string path = ::testing::TempDir() + "gui_shop_" + std::to_string(c.coins) + ".db";
+        const std::string path = ::testing::TempDir() + "gui_shop_" + std::to_string(::getpid()) + "_" +
+                                 std::to_string(c.coins) + ".db";
         for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
         engine::testing::DeviceOptions options = gametest::headless();
         options.storePath = path;
