@@ -44,7 +44,8 @@ struct Host {
     FrameClock clock;  // the browser paces the frames; this only says how far each one advances
     bool background = false;
     unsigned frames = 0;
-    double stepMs = 0;  // the last frame's update and draw submission
+    double stepMs = 0;    // the last frame's update and draw submission
+    double updateMs = 0;  // its update alone
 };
 
 Host* gHost = nullptr;
@@ -54,7 +55,11 @@ void frame(void* arg) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) h.input->handle(e);
     const double now = emscripten_get_now();
-    h.director->step(h.clock.beginFrame(now / 1000.0));
+    // Advanced, then drawn, as one step would do: timed apart for the benchmark.
+    h.director->step(h.clock.beginFrame(now / 1000.0), false);
+    const double advanced = emscripten_get_now();
+    if (h.director->isAnimating() && !h.director->hasEnded()) h.director->drawFrame();
+    h.updateMs = advanced - now;
     h.stepMs = emscripten_get_now() - now;
     ++h.frames;
 }
@@ -144,6 +149,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorvel_frames() {
 // The CPU time of the last frame's update and draw submission, in milliseconds, for the benchmark.
 extern "C" EMSCRIPTEN_KEEPALIVE double quorvel_last_frame_ms() {
     return engine::gHost ? engine::gHost->stepMs : 0;
+}
+// Its update alone (input, actions, timers, physics), without the drawing.
+extern "C" EMSCRIPTEN_KEEPALIVE double quorvel_last_update_ms() {
+    return engine::gHost ? engine::gHost->updateMs : 0;
 }
 
 // The saved progress, for the page's tests and benchmark: they start from a given state and check

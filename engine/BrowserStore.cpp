@@ -187,7 +187,10 @@ int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
     m->file.pMethods = nullptr;
     const int rc = gBase->xOpen(gBase, name, m->real(), flags, outFlags);
     if (rc != SQLITE_OK) return rc;
-    const bool kept = (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_MAIN_JOURNAL)) != 0;
+    // Only the database itself: SQLite syncs it once per commit, after every page of the commit is
+    // written, so each copy is a whole committed state and replacing one is atomic. Its journal
+    // (which on a disk protects a half-written file) stays in memory.
+    const bool kept = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     m->path = kept && inFolder(name) ? name : nullptr;
     m->file.pMethods = &kMethods;
     return SQLITE_OK;
@@ -195,7 +198,7 @@ int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 
 int vDelete(sqlite3_vfs*, const char* name, int syncDir) {
     const int rc = gBase->xDelete(gBase, name, syncDir);
-    // Deleting the journal is what commits a transaction: the browser must forget it too.
+    // A file SQLite deletes (a store moved aside and replaced, say) goes from the browser too.
     if ((rc == SQLITE_OK || rc == SQLITE_IOERR_DELETE_NOENT) && inFolder(name) && gWorking)
         quorvel_store_forget(name);
     return rc;

@@ -1,14 +1,14 @@
 // The browser's backing for the key-value store's file.
 //
 // The page's file system lives in memory, and the browser's asynchronous storage (IndexedDB)
-// cannot make a set durable before the call returns. So the store's SQLite file and its rollback
-// journal are mirrored into the browser's synchronous storage (localStorage): every time SQLite
-// syncs one of them, the whole file (a few kilobytes) is written there, and a journal SQLite
-// deletes is deleted there too, all before the committing call returns. The browser then holds
-// exactly what a disk would after each fsync, so a reload, a closed tab or a browser restart at
-// any moment finds either the state before a commit or the state after it (a hot journal is
-// rolled back by SQLite as on a disk). The page is single-threaded: nothing can run between a
-// set and its mirror.
+// cannot make a set durable before the call returns. So the store's SQLite file is mirrored into
+// the browser's synchronous storage (localStorage): each time SQLite syncs it, which it does once
+// per commit after every page of the commit is written, the whole file (about ten kilobytes) is
+// written there as one item, before the committing call returns. Replacing an item is atomic and
+// each copy is a whole committed state, so a reload, a closed tab or a browser restart at any
+// moment finds the state before a commit or after it, never a mix (a batch of sets is one commit).
+// The page is single-threaded: nothing runs between a set and its copy. The rollback journal,
+// which on a disk guards a half-written file, stays in memory.
 #pragma once
 
 #include <string>

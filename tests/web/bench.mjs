@@ -29,11 +29,14 @@ const ref = desktopMenu(new Map(), desktopBuild, scratch, 1280, 720);
 // Records when the first frame was drawn, and each frame's CPU time when asked.
 const recorder = () => {
   const tick = () => {
+    requestAnimationFrame(tick);
     const m = window.Module;
+    if (!window.quorvelStarted) return;  // the module's exports work once main has run
     if (m && m._quorvel_frames && window.quorvelTimes && m._quorvel_frames() > 0 && !window.quorvelTimes.firstFrame)
       window.quorvelTimes.firstFrame = performance.now();
-    if (window.quorvelSamples && m) window.quorvelSamples.push(m._quorvel_last_frame_ms());
-    requestAnimationFrame(tick);
+    if (window.quorvelSamples)
+      window.quorvelSamples.push([m._quorvel_last_frame_ms(), m._quorvel_last_update_ms(),
+        m.ccall("quorvel_stored_int", "number", ["string"], ["CURRENT SCORE"])]);
   };
   requestAnimationFrame(tick);
 };
@@ -103,21 +106,36 @@ async function play(page, { seconds, late }) {
   await touch("touchEnd", []);
 }
 {
+  // The helicopter cannot be made unbreakable from outside, and two minutes in it does not last
+  // long: the frames are taken from several late runs, counting only those in which it still
+  // flies (its score grew in the 0.3 s before).
   const browser = await launch();
   const page = await open(browser);
-  await page.goto(url);
-  const run = play(page, { seconds: 40, late: true });
-  await sleep(5500 + 300 + 15000);
-  await page.evaluate(() => { window.quorvelSamples = []; });
-  await sleep(15000);
-  const samples = await page.evaluate(() => window.quorvelSamples);
-  const alive = await stored(page, "CURRENT SCORE");
-  await run;
-  samples.sort((a, b) => a - b);
-  const mean = samples.reduce((a, b) => a + b, 0) / samples.length;
-  console.log(`frame (browser, 1280x720, WebGL on SwiftShader): mean ${mean.toFixed(2)} ms, median ` +
-    `${median(samples).toFixed(2)} ms, 95th ${samples[Math.floor(samples.length * 0.95)].toFixed(2)} ms over ` +
-    `${samples.length} frames late in a run (score ${alive})`);
+  const alive = [], updates = [];
+  let runs = 0;
+  for (; runs < 4 && alive.length < 600; ++runs) {
+    await page.goto(url);
+    const run = play(page, { seconds: 12, late: true });
+    await page.waitForFunction(() => window.quorvelStarted, { timeout: 30000 });
+    await sleep(5500 + 300);
+    await page.evaluate(() => { window.quorvelSamples = []; });
+    await run;
+    const samples = await page.evaluate(() => window.quorvelSamples);
+    for (let i = 18; i < samples.length; ++i) {
+      if (samples[i][2] <= samples[i - 18][2]) continue;
+      alive.push(samples[i][0]);
+      updates.push(samples[i][1]);
+    }
+  }
+  const report = (what, xs) => {
+    xs.sort((a, b) => a - b);
+    const mean = xs.reduce((a, b) => a + b, 0) / xs.length;
+    console.log(`frame (browser, ${what}): mean ${mean.toFixed(3)} ms, median ${median(xs).toFixed(2)} ms, ` +
+      `95th ${xs[Math.floor(xs.length * 0.95)].toFixed(2)} ms over ${xs.length} frames of ${runs} runs started ` +
+      `two minutes in (timer resolution 0.1 ms)`);
+  };
+  report("update and draw submission, 1280x720, WebGL on SwiftShader", alive);
+  report("update alone", updates);
   await browser.close();
 }
 const bench = join(desktopBuild, "game_bench");

@@ -46,7 +46,33 @@ else
 downloaded"
 fi
 
-if [ -f "$cache/stamp" ] && [ "$(cat "$cache/stamp")" = "$want" ] && [ -f "$prefix/lib/libsqlite3.a" ]; then
+# SQLite: the amalgamation as one static library. The page has one thread and one connection
+# to the store: no threads, no WAL (the browser store mirrors the file at each sync), and the
+# connection keeps its lock, so that a read does not ask the file system whether another process
+# changed the file (in the page every such question is a call out to JavaScript).
+sqlite_flags=(-O2 -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL -DSQLITE_DEFAULT_LOCKING_MODE=1
+  -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0 -DSQLITE_OMIT_DEPRECATED
+  -DSQLITE_OMIT_SHARED_CACHE)
+build_sqlite() {
+  local want_sqlite="${sqlite_flags[*]}"
+  if [ -f "$cache/sqlite-stamp" ] && [ "$(cat "$cache/sqlite-stamp")" = "$want_sqlite" ] &&
+    [ -f "$prefix/lib/libsqlite3.a" ]; then
+    return 0
+  fi
+  echo "web libraries: building sqlite"
+  rm -rf "$cache/sqlite-src"
+  mkdir -p "$cache/sqlite-src" "$cache/work" "$prefix/include" "$prefix/lib"
+  tar xzf "$archives/$sqlite.tar.gz" -C "$cache/sqlite-src"
+  cp "$cache/sqlite-src/$sqlite/sqlite3.h" "$cache/sqlite-src/$sqlite/sqlite3ext.h" "$prefix/include/"
+  emcc "${sqlite_flags[@]}" -c "$cache/sqlite-src/$sqlite/sqlite3.c" -o "$cache/work/sqlite3.o"
+  rm -f "$prefix/lib/libsqlite3.a"
+  emar rcs "$prefix/lib/libsqlite3.a" "$cache/work/sqlite3.o"
+  printf '%s' "$want_sqlite" >"$cache/sqlite-stamp"
+}
+
+if [ -f "$cache/stamp" ] && [ "$(cat "$cache/stamp")" = "$want" ] && [ -f "$prefix/lib/libSDL2.a" ]; then
+  if [ -z "$archives" ]; then archives=$cache/downloads; fi
+  build_sqlite
   echo "web libraries: up to date in $prefix"
   exit 0
 fi
@@ -118,15 +144,8 @@ build sdl2_mixer "$src/$mixer" "${sdlcfg[@]}" -DSDL2MIXER_MP3=ON -DSDL2MIXER_MP3
 build sdl2_ttf "$src/$ttf" "${sdlcfg[@]}" -DSDL2TTF_VENDORED=ON -DSDL2TTF_HARFBUZZ=OFF \
   -DSDL2TTF_SAMPLES=OFF
 
-# SQLite: the amalgamation as one static library. No threads in the page and no WAL (a
-# single connection in one thread; the browser store mirrors the file at each sync).
-echo "web libraries: building sqlite"
-mkdir -p "$prefix/include" "$prefix/lib"
-cp "$src/$sqlite/sqlite3.h" "$src/$sqlite/sqlite3ext.h" "$prefix/include/"
-emcc -O2 -c "$src/$sqlite/sqlite3.c" -o "$cache/work/sqlite3.o" \
-  -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_WAL -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_MEMSTATUS=0 \
-  -DSQLITE_DQS=0 -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE
-emar rcs "$prefix/lib/libsqlite3.a" "$cache/work/sqlite3.o"
+rm -f "$cache/sqlite-stamp"
+build_sqlite
 
 printf '%s' "$want" >"$cache/stamp"
 echo "web libraries: built into $prefix"
