@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Platform.h"
 #include "engine/QuietStderr.h"
 
 namespace engine {
@@ -92,6 +93,13 @@ struct MixerAudio::Impl {
             sound->ready = true;
         } else if (!device) {
             // Decoding converts to the device's format, so without a device there is nothing to do.
+            sound->ready = true;
+        } else if (!platform::canStartThreads()) {
+            // One thread only: decoded here, once, as it is asked for.
+            sound->chunk = Mix_LoadWAV(sound->file.c_str());
+            if (!sound->chunk)
+                problemLocked("could not decode the sound " + sound->path + " (" + sound->file +
+                              "): " + Mix_GetError());
             sound->ready = true;
         } else {
             queue.push_back(sound);
