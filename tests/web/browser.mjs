@@ -13,7 +13,7 @@ export async function launch({ extraArgs = [], profile } = {}) {
     "--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--no-first-run",
     "--no-default-browser-check", "--disable-background-networking", "--disable-component-update",
     "--disable-sync", "--disable-quic", "--disable-features=Translate,MediaRouter",
-    "--autoplay-policy=no-user-gesture-required", "--mute-audio",
+    "--autoplay-policy=user-gesture-required", "--mute-audio",
     `--user-data-dir=${userDataDir}`, ...extraArgs,
   ];
   if (typeof process.getuid === "function" && process.getuid() === 0) args.push("--no-sandbox");

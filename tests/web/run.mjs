@@ -114,13 +114,21 @@ function check(ok, what) { if (!ok) throw new Error(what); }
 
 // ---- the tests ----
 const tests = [];
-const test = (name, fn) => tests.push({ name, fn });
+const test = (name, fn, browserArgs = []) => tests.push({ name, fn, browserArgs });
 
 test("the page reaches the main menu as the desktop lays it out, with no console error", async (browser) => {
   const ref = reference(1280, 720);
   const game = await open(browser);
   await started(game);
   await menu(game, ref);
+  // Browsers hold sound until the player's first gesture (headless Chromium does not, so the
+  // test holds it as they do); the gesture lets it go.
+  const audio = () => game.page.evaluate(() => (window.SDL2 || Module.SDL2 || {}).audioContext?.state);
+  await game.page.evaluate(() => (window.SDL2 || Module.SDL2).audioContext.suspend());
+  check((await audio()) === "suspended", `sound before any gesture: ${await audio()}`);
+  await click(game, { x: 640, y: 700 });  // on the background: nothing happens but the gesture
+  await sleep(300);
+  check((await audio()) === "running", `sound after a click: ${await audio()}`);
   const { items } = layoutDifferences(await shot(game), ref);
   check(items >= 5, `only ${items} things on the desktop's menu to compare`);
   const size = await game.page.evaluate(() => { const c = document.getElementById("canvas"); return [c.width, c.height]; });
@@ -312,6 +320,16 @@ test("a missing or damaged data file, or a failed download, is said plainly on t
   }
 });
 
+test("without WebGL the game draws in software and says so", async (browser) => {
+  const ref = reference(1280, 720);
+  const game = await open(browser);
+  await started(game);
+  check(await game.page.evaluate(() => window.quorvelStarted.softwareDrawing), "the page drew with WebGL");
+  const notices = await game.page.evaluate(() => window.quorvelNotices || []);
+  check(notices.some((n) => /no WebGL/.test(n)), `the page's notices: ${JSON.stringify(notices)}`);
+  await menu(game, ref);
+}, ["--disable-3d-apis"]);
+
 test("after the first visit the game starts offline", async (browser) => {
   const game = await open(browser);
   await started(game);
@@ -328,7 +346,7 @@ test("after the first visit the game starts offline", async (browser) => {
 let failed = 0;
 for (const t of tests.filter((t) => t.name.includes(only))) {
   const begin = Date.now();
-  const browser = await launch();
+  const browser = await launch({ extraArgs: t.browserArgs });
   try {
     await Promise.race([t.fn(browser), sleep(240000).then(() => { throw new Error("timed out"); })]);
     console.log(`ok   ${t.name} (${((Date.now() - begin) / 1000).toFixed(1)} s)`);
