@@ -113,21 +113,7 @@ format:
 # Same as deps, for the browser build's tools (the compiler, node and npm, the test browser).
 # npm is asked for only when there is no npm command (some nodejs packages bring their own).
 web-deps:
-	@missing=""; \
-	for p in $(WEB_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	command -v npm >/dev/null || missing="$$missing npm"; \
-	if [ -n "$$missing" ]; then \
-	  if [ "$$(id -u)" = "0" ]; then \
-	    echo "Installing:$$missing"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
-	  else \
-	    echo "These packages are missing. Install them with:"; \
-	    echo "  sudo apt-get install -y$$missing"; \
-	    exit 1; \
-	  fi; \
-	fi
+	$(call install-missing,$(WEB_PACKAGES) $(if $(shell command -v npm),,npm))
 
 web: web-deps
 	JOBS=$(JOBS) tools/web/libs.sh $(WEB_BUILD)/.libs $(WEB_DEPS)
