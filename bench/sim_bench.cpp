@@ -53,5 +53,8 @@ int main(int argc, char** argv) {
         "two minutes of a run simulated in %.3f s (%.0fx real time); late frames: median %.1f us (%.0fx "
         "real time), %zu nodes\n",
         runSeconds, 120 / runSeconds, median, (1e6 / 60) / median, device->nodes().size());
+    // The run is deterministic: a change that keeps behaviour keeps these.
+    std::printf("after %d late frames: score %d, coins %d\n", static_cast<int>(perFrame.size()) * 135,
+                device->store().getInt("CURRENT SCORE"), device->store().getInt("CURRENT COINS"));
     return 0;
 }

@@ -51,6 +51,9 @@ constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 524288";
 // Used only when the checkpoint thread has no connection of its own: then the log must not grow
 // without bound, so the game's connection checkpoints after this many pages as SQLite would.
 constexpr int kFallbackAutoCheckpointPages = 64;
+// The log's index (the -shm file) starts with its header, written twice, the second copy first;
+// equal copies that also equal an earlier reading mean no commit has happened in between.
+constexpr std::size_t kLogHeaderBytes = 48;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
@@ -409,6 +412,16 @@ struct KeyValueStore::Impl {
     unsigned announced = 0;  // bit per Problem already handed to the game
     std::function<void()> afterWrite;
 
+    // Values read from the file, kept while no connection has committed since they were read.
+    // The game reads some keys many times a frame, and each read of the file is a transaction
+    // with two lock calls into the kernel.
+    std::map<std::string, std::optional<Value>, std::less<>> readCache;
+    // The log's index header as it was just before the cached values were read; any commit by
+    // any connection, in this process or another, rewrites it.
+    unsigned char cachedHeader[kLogHeaderBytes] = {};
+    bool cacheValid = false;
+    sqlite3_file* indexedFile = nullptr;  // the file, when its log has an index to read
+
     ~Impl();
     void open();
     void openFallback(const std::string& what, const std::string& reason);
@@ -424,6 +437,11 @@ struct KeyValueStore::Impl {
     bool commitUnsaved(bool fullSync);
     void endBatch();
     std::optional<Value> lookup(const std::string& key);
+    bool readLogHeader(unsigned char (&header)[kLogHeaderBytes]);
+    void forgetReads() {
+        cacheValid = false;
+        readCache.clear();
+    }
     void hook() {
         if (afterWrite) afterWrite();
     }
@@ -496,6 +514,12 @@ void KeyValueStore::Impl::open() {
         message = moved + " and a fresh store was started";
     }
     prepareTransactions();
+    if (sqlite3_file* file = nullptr;
+        !sqlite3_compileoption_used("OMIT_WAL") &&
+        sqlite3_file_control(conn.db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file &&
+        file->pMethods && file->pMethods->iVersion >= 2 && file->pMethods->xShmMap &&
+        file->pMethods->xShmBarrier)
+        indexedFile = file;
     checkpointer = Checkpointer::start(path);
     if (checkpointer) {
         sqlite3_wal_hook(
@@ -584,6 +608,7 @@ bool KeyValueStore::Impl::upsert(const std::string& key, const Value& value) {
 }
 
 bool KeyValueStore::Impl::commitUnsaved(bool fullSync) {
+    forgetReads();
     if (fullSync) step(syncFull);
     bool ok = step(begin);
     for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it) ok = upsert(it->first, it->second);
@@ -608,6 +633,7 @@ void KeyValueStore::Impl::write(const std::string& key, Value value) {
         unsaved[key] = value;
     } else if (unsaved.empty()) {
         // The common case: one value, committed on its own.
+        forgetReads();
         if (upsert(key, value)) {
             writeFailing = false;
             if (checkpointer) checkpointer->committed(logFrames);
@@ -635,6 +661,17 @@ std::optional<Value> KeyValueStore::Impl::lookup(const std::string& key) {
     if (auto it = batched.find(key); it != batched.end()) return it->second;
     if (auto it = unsaved.find(key); it != unsaved.end()) return it->second;
     if (!conn.select) return std::nullopt;
+    unsigned char header[kLogHeaderBytes];
+    const bool headerRead = readLogHeader(header);
+    if (headerRead && cacheValid && std::memcmp(header, cachedHeader, kLogHeaderBytes) == 0) {
+        if (auto it = readCache.find(key); it != readCache.end()) return it->second;
+    } else {
+        forgetReads();
+        if (headerRead) {
+            std::memcpy(cachedHeader, header, kLogHeaderBytes);
+            cacheValid = true;
+        }
+    }
     sqlite3_stmt* s = conn.select;
     sqlite3_bind_text(s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(s);
@@ -648,7 +685,25 @@ std::optional<Value> KeyValueStore::Impl::lookup(const std::string& key) {
     // ever finishing and the log from restarting.
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
+    if (cacheValid && (rc == SQLITE_ROW || rc == SQLITE_DONE)) readCache.emplace(key, found);
     return found;
+}
+
+// Reads the header from SQLite's own mapping of the index (a second descriptor of the file would
+// drop SQLite's locks on it when closed). False when there is no index to read: a store without
+// the log, or one whose index is not mapped; nothing is then cached.
+bool KeyValueStore::Impl::readLogHeader(unsigned char (&header)[kLogHeaderBytes]) {
+    sqlite3_file* file = indexedFile;
+    if (!file) return false;
+    void volatile* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, 32768, 0, &region) != SQLITE_OK || !region) return false;
+    const auto* copies = static_cast<const volatile unsigned char*>(region);
+    unsigned char second[kLogHeaderBytes];
+    for (std::size_t i = 0; i < kLogHeaderBytes; ++i) header[i] = copies[i];
+    file->pMethods->xShmBarrier(file);
+    for (std::size_t i = 0; i < kLogHeaderBytes; ++i) second[i] = copies[kLogHeaderBytes + i];
+    // Byte 12 is the header's "initialised" flag: an index being rebuilt says nothing.
+    return header[12] != 0 && std::memcmp(header, second, kLogHeaderBytes) == 0;
 }
 
 KeyValueStore::KeyValueStore(const std::string& path, Options options) : impl_(std::make_unique<Impl>()) {

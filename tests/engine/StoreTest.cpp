@@ -205,6 +205,46 @@ TEST_F(StoreTest, SetsAreCommittedBeforeTheyReturn) {
     EXPECT_EQ(writer.getFloat("from reader"), 1.5f);
 }
 
+// The game reads some keys many times a frame; each read still sees every commit made since the
+// last one, whoever made it: another store, another process, another program, also across the
+// log starting over after a checkpoint.
+TEST_F(StoreTest, RepeatedReadsSeeEveryCommitMadeMeanwhile) {
+    KeyValueStore reader(path_);
+    KeyValueStore writer(path_);
+    writer.setInt("score", 0);
+    const std::function<void(int)> setters[] = {
+        [&](int value) {
+            // Many commits, so that the log is folded back and restarted along the way.
+            for (int i = 40; i >= 0; --i) writer.setInt("score", value - i);
+        },
+        [&](int value) {
+            const pid_t child = fork();
+            if (child == 0) {
+                KeyValueStore other(path_);
+                other.setInt("score", value);
+                _exit(other.getInt("score") == value ? 0 : 1);
+            }
+            int status = 0;
+            waitpid(child, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        },
+        [&](int value) {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+            const std::string sql = "UPDATE kv SET value = " + std::to_string(value) + " WHERE key = 'score'";
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+            sqlite3_close(db);
+        },
+    };
+    for (int round = 1; round <= 45; ++round) {
+        const int value = round * 100;
+        setters[round % 3](value);
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(reader.getInt("score", -1), value) << "round " << round;
+        ASSERT_EQ(reader.getInt("never set", -1), -1);
+    }
+}
+
 TEST_F(StoreTest, AKilledProcessKeepsEverySetValue) {
     constexpr int kSets = 3000;  // enough for the checkpoint thread to be working when the kill lands
     const pid_t child = fork();
