@@ -79,11 +79,6 @@ void Node::sortChildren() const {
     childrenDirty_ = false;
 }
 
-const std::vector<std::unique_ptr<Node>>& Node::getChildren() const {
-    sortChildren();
-    return children_;
-}
-
 Node* Node::getChildByTag(int tag) const {
     for (const auto& c : children_)
         if (c->tag_ == tag) return c.get();

@@ -52,7 +52,10 @@ public:
     int getLocalZOrder() const { return z_; }
     Node* getParent() const { return parent_; }
     // Children in draw order (z, then order of arrival).
-    const std::vector<std::unique_ptr<Node>>& getChildren() const;
+    const std::vector<std::unique_ptr<Node>>& getChildren() const {
+        if (childrenDirty_) sortChildren();
+        return children_;
+    }
     Node* getChildByTag(int tag) const;
 
     // The scene this node is part of, or null when it is detached.

@@ -36,10 +36,11 @@ void Scene::advance(double seconds) {
     // added during the frame start with the next one.
     frameNodes_.clear();
     collect(this, frameNodes_);
+    // Most nodes have neither actions nor timers; they are passed over without a call.
     for (Node* n : frameNodes_)
-        if (n->getScene() == this) n->stepActions(clock_);
+        if (n->getScene() == this && !n->actions_.empty()) n->stepActions(clock_);
     for (Node* n : frameNodes_)
-        if (n->getScene() == this) n->stepTimers(seconds);
+        if (n->getScene() == this && !n->timers_.empty()) n->stepTimers(seconds);
     if (world_) world_->step(seconds);
 }
 
