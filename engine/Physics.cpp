@@ -196,6 +196,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::uint8_t> stillById;
     std::vector<std::uint64_t> kept, merged;  // scratch of findTouching
     std::vector<std::uint32_t> stillIds;
+    std::vector<std::uint32_t> movingAt;  // indices in proxies of the shapes of moving bodies
 
     void moveBodies(double dt);
     void buildShapes();
@@ -411,22 +412,37 @@ void PhysicsWorld::Impl::findTouching() {
         proxies.push_back({s.box, shape, r.id, s.category, s.contactTest, s.edge, r.still});
     }
 
+    // Most bodies stand still (the pools parked out of sight), and pairs of them are taken from the
+    // last slice below: the sweep visits only pairs with a moving shape in them. From each shape it
+    // looks ahead at every later shape when the shape moves, at the later moving ones when not.
+    movingAt.clear();
+    for (std::uint32_t i = 0; i < n; ++i)
+        if (!proxies[i].still) movingAt.push_back(i);
     touching.clear();
+    const auto consider = [this](const Proxy& a, const Proxy& b) {
+        // Most candidates fail here, in no predictable pattern: one combined branch instead
+        // of four mispredicted ones.
+        const bool candidate = (a.id != b.id) & !(a.edge & b.edge) & (a.box.minY <= b.box.maxY) &
+                               (b.box.minY <= a.box.maxY) &
+                               (((a.category & b.contactTest) | (b.category & a.contactTest)) != 0);
+        if (!candidate) return;
+        const std::uint64_t key = pairKey(a.id, b.id);
+        // A body pair touching through several shape pairs needs only one of them.
+        if (!touching.empty() && touching.back() == key) return;
+        if (shapesTouch(shapes[a.shape], shapes[b.shape])) touching.push_back(key);
+    };
+    const auto movingCount = static_cast<std::uint32_t>(movingAt.size());
+    std::uint32_t nextMoving = 0;  // the first of movingAt after i
     for (std::uint32_t i = 0; i < n; ++i) {
         const Proxy& a = proxies[i];
-        for (std::uint32_t j = i + 1; j < n && proxies[j].box.minX <= a.box.maxX; ++j) {
-            const Proxy& b = proxies[j];
-            // Most candidates fail here, in no predictable pattern: one combined branch instead
-            // of four mispredicted ones.
-            const bool candidate = (a.id != b.id) & !(a.edge & b.edge) & (a.box.minY <= b.box.maxY) &
-                                   (b.box.minY <= a.box.maxY) &
-                                   (((a.category & b.contactTest) | (b.category & a.contactTest)) != 0);
-            if (!candidate) continue;
-            const std::uint64_t key = pairKey(a.id, b.id);
-            // A body pair touching through several shape pairs needs only one of them.
-            if (!touching.empty() && touching.back() == key) continue;
-            if (a.still && b.still) continue;  // taken from the last slice below
-            if (shapesTouch(shapes[a.shape], shapes[b.shape])) touching.push_back(key);
+        while (nextMoving < movingCount && movingAt[nextMoving] <= i) ++nextMoving;
+        if (!a.still) {
+            for (std::uint32_t j = i + 1; j < n && proxies[j].box.minX <= a.box.maxX; ++j)
+                consider(a, proxies[j]);
+        } else {
+            for (std::uint32_t k = nextMoving; k < movingCount && proxies[movingAt[k]].box.minX <= a.box.maxX;
+                 ++k)
+                consider(a, proxies[movingAt[k]]);
         }
     }
     std::sort(touching.begin(), touching.end());
