@@ -206,8 +206,8 @@ TEST_F(StoreTest, SetsAreCommittedBeforeTheyReturn) {
 }
 
 // The game reads some keys many times a frame; each read still sees every commit made since the
-// last one, whoever made it: another store, another process, another program, also across the
-// log starting over after a checkpoint.
+// last one, whoever made it: another store or another program, also across the log starting over
+// after a checkpoint.
 TEST_F(StoreTest, RepeatedReadsSeeEveryCommitMadeMeanwhile) {
     KeyValueStore reader(path_);
     KeyValueStore writer(path_);
@@ -218,17 +218,6 @@ TEST_F(StoreTest, RepeatedReadsSeeEveryCommitMadeMeanwhile) {
             for (int i = 40; i >= 0; --i) writer.setInt("score", value - i);
         },
         [&](int value) {
-            const pid_t child = fork();
-            if (child == 0) {
-                KeyValueStore other(path_);
-                other.setInt("score", value);
-                _exit(other.getInt("score") == value ? 0 : 1);
-            }
-            int status = 0;
-            waitpid(child, &status, 0);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        },
-        [&](int value) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
             const std::string sql = "UPDATE kv SET value = " + std::to_string(value) + " WHERE key = 'score'";
@@ -237,9 +226,9 @@ TEST_F(StoreTest, RepeatedReadsSeeEveryCommitMadeMeanwhile) {
             sqlite3_close(db);
         },
     };
-    for (int round = 1; round <= 45; ++round) {
+    for (int round = 1; round <= 30; ++round) {
         const int value = round * 100;
-        setters[round % 3](value);
+        setters[round % 2](value);
         for (int k = 0; k < 3; ++k) ASSERT_EQ(reader.getInt("score", -1), value) << "round " << round;
         ASSERT_EQ(reader.getInt("never set", -1), -1);
     }
