@@ -258,8 +258,18 @@ void PhysicsWorld::Impl::pushPolygon(std::uint32_t recordIndex, const PhysicsBod
     WorldShape& s = push(recordIndex, body, WorldShape::Form::Polygon, false);
     s.first = static_cast<std::uint32_t>(points.size());
     s.count = static_cast<std::uint32_t>(local.size());
-    for (Point2 p : local) points.push_back(toWorld.apply(p + offset));
-    s.box = collide::bounds(polygonOf(s));
+    // The box as collide::bounds would find it, gathered while the points are placed.
+    collide::Aabb box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                      std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
+    for (Point2 p : local) {
+        const Point2 q = toWorld.apply(p + offset);
+        points.push_back(q);
+        box.minX = std::min(box.minX, q.x);
+        box.minY = std::min(box.minY, q.y);
+        box.maxX = std::max(box.maxX, q.x);
+        box.maxY = std::max(box.maxY, q.y);
+    }
+    s.box = box;
     s.axesReady = false;  // worked out if the shape ever reaches an exact test
 }
 
