@@ -44,13 +44,7 @@ std::unique_ptr<engine::testing::Device> lateRun(
     o.window = window;
     auto d = gametest::makeDevice(o);
     d->setDrawing(false);
-    gametest::skipLessons(*d);
-    GameScene* gs = gametest::launchToMenu(*d);
-    engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
-    d->tap(play.x, play.y);
-    gs->helicopter.stats[0].HP = 1 << 30;
-    gs->heliMaxHP = 1 << 30;
-    d->touchBegin(2, 1500, 500);
+    gametest::startToughRun(*d);
     int frame = 0;
     for (int i = 0; i < kTouches; ++i) {
         for (int held : {1, 0}) {

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/KeyValueStore.h"
-#include "engine/Sprite.h"
 #include "tests/game/GameFixture.h"
 
 namespace {
@@ -11,14 +10,7 @@ std::unique_ptr<engine::testing::Device> lateRun(bool render) {
     engine::testing::DeviceOptions options = gametest::headless();
     options.render = render;
     auto device = gametest::makeDevice(options);
-    gametest::skipLessons(*device);
-    GameScene* gs = gametest::launchToMenu(*device);
-    engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
-    device->tap(play.x, play.y);
-    // Tough enough to last: the benchmark measures the frame, not the player.
-    gs->helicopter.stats[0].HP = 1 << 30;
-    gs->heliMaxHP = 1 << 30;
-    device->touchBegin(2, 1500, 500);
+    gametest::startToughRun(*device);
     for (int i = 0; i < 160; ++i) {
         device->touchBegin(1, 100, 500);
         device->advance(0.3);

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/Sprite.h"
 #include "tests/game/GameFixture.h"
 
 int main(int argc, char** argv) {
@@ -20,13 +19,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--frames")) late = std::atoi(argv[i + 1]);
     using Clock = std::chrono::steady_clock;
     auto device = gametest::makeDevice(gametest::headless());
-    gametest::skipLessons(*device);
-    GameScene* gs = gametest::launchToMenu(*device);
-    engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
-    device->tap(play.x, play.y);
-    gs->helicopter.stats[0].HP = 1 << 30;
-    gs->heliMaxHP = 1 << 30;
-    device->touchBegin(2, 1500, 500);
+    gametest::startToughRun(*device);
     const auto t0 = Clock::now();
     for (int i = 0; i < 160; ++i) {
         device->touchBegin(1, 100, 500);

@@ -7,6 +7,7 @@
 #include "app/GameApp.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
+#include "engine/Sprite.h"
 #include "engine/testing/Device.h"
 #include "scenes/GameScene.h"
 
@@ -42,6 +43,20 @@ inline GameScene* launchToMenu(engine::testing::Device& device) {
     device.launch();
     device.advance(kToGameScene + 0.2);
     return gameScene(device);
+}
+
+// For benchmarks: from a launched device without lessons, presses "play", makes the helicopter
+// tough enough to outlast any frame count (a benchmark measures the frame, not the player) and
+// holds touch 2 on the right half, so the run fires from its first frame. Returns the game scene.
+inline GameScene* startToughRun(engine::testing::Device& device) {
+    skipLessons(device);
+    GameScene* gs = launchToMenu(device);
+    const engine::Point2 play = gs->gui.preBtns[0].unpressed->getPosition();
+    device.tap(play.x, play.y);
+    gs->helicopter.stats[0].HP = 1 << 30;
+    gs->heliMaxHP = 1 << 30;
+    device.touchBegin(2, 1500, 500);
+    return gs;
 }
 
 }  // namespace gametest
