@@ -1,17 +1,27 @@
 #include "app/GameApp.h"
 
+#include <algorithm>
+
 #include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
+#include "scenes/GameOverScene.h"
 #include "scenes/SplashScene.h"
 
 float GameApp::scaleRateFor(float width, float height) {
-    float s = width + height;
-    if (s > 3500) return 1.0f;
-    if (s > 2500) return 0.75f;
-    if (s > 1500) return 0.5f;
-    return 0.375f;
+    const float s = width + height;
+    float rate = 0.375f;
+    if (s > 3500)
+        rate = 1.0f;
+    else if (s > 2500)
+        rate = 0.75f;
+    else if (s > 1500)
+        rate = 0.5f;
+    // The play area is 12 grid units of 120 x rate: on a screen shorter than that at the table's
+    // rate (a 19.5:9 phone, 21:9, 800x480) the rate shrinks until the play area fills the height,
+    // so the floor, the ceiling and a hull resting on either stay on screen.
+    return std::min(rate, height / kPlayAreaHeightAtRateOne);
 }
 
 bool GameApp::applicationDidFinishLaunching(engine::Director& director) {
@@ -31,6 +41,12 @@ bool GameApp::applicationDidFinishLaunching(engine::Director& director) {
     return true;
 }
 
-void GameApp::applicationDidEnterBackground(engine::Director& director) { director.stopAnimation(); }
+void GameApp::applicationDidEnterBackground(engine::Director& director) {
+    // A phone may kill an app in the background without a word: results on show are banked now.
+    if (engine::Scene* running = director.getRunningScene())
+        for (const auto& child : running->getChildren())
+            if (auto* gameOver = dynamic_cast<GameOverScene*>(child.get())) gameOver->bankResults();
+    director.stopAnimation();
+}
 
 void GameApp::applicationWillEnterForeground(engine::Director& director) { director.startAnimation(); }

@@ -9,6 +9,11 @@ public:
     void applicationDidEnterBackground(engine::Director& director) override;
     void applicationWillEnterForeground(engine::Director& director) override;
 
-    // The scale rate for a frame of width x height: only the sum of the two sides counts.
+    // The play area's height in pixels at scale rate 1 (12 grid units of 120).
+    static constexpr float kPlayAreaHeightAtRateOne = 1440;
+
+    // The scale rate for a frame of width x height: the launch table picks a rate from the sum of
+    // the two sides, capped at height / 1440 so that the play area always fits the screen's
+    // height. On a capped screen a portrait and a landscape frame no longer share a rate.
     static float scaleRateFor(float width, float height);
 };

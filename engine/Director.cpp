@@ -58,9 +58,21 @@ void Director::setDesignResolution(Size2 size, ResolutionPolicy) {
 Scene* Director::getRunningScene() const { return stack_.empty() ? nullptr : stack_.back().get(); }
 
 void Director::runWithScene(std::unique_ptr<Scene> scene) {
-    if (!stack_.empty()) {
-        replaceScene(std::move(scene));
+    if (inFrame_) {
+        auto shared = std::make_shared<std::unique_ptr<Scene>>(std::move(scene));
+        pending_.push_back([this, shared] { runWithScene(std::move(*shared)); });
         return;
+    }
+    // A launch inside a living app starts over: whatever the last launch left on the stack
+    // (a paused run under its overlay, a transition) goes, and the first scene runs alone.
+    if (transition_) {
+        bury(std::move(transition_->outgoing));
+        transition_.reset();
+    }
+    events_.forgetTouches();
+    while (!stack_.empty()) {
+        bury(std::unique_ptr<Node>(stack_.back().release()));
+        stack_.pop_back();
     }
     stack_.push_back(std::move(scene));
 }

@@ -62,6 +62,7 @@ public:
     Point2 getVisibleOrigin() const { return {0, 0}; }
 
     // ---- scenes ----
+    // Runs `scene` as the only scene: every scene left by an earlier launch goes with the stack.
     void runWithScene(std::unique_ptr<Scene> scene);
     void replaceScene(std::unique_ptr<Scene> scene);
     void replaceSceneWithFade(std::unique_ptr<Scene> scene, double seconds);  // through black

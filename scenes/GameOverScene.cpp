@@ -24,6 +24,8 @@ std::unique_ptr<engine::Scene> GameOverScene::createScene(engine::Director& dire
 
 GameOverScene::GameOverScene(engine::Director& director) : engine::Layer(director), tool(director) {}
 
+GameOverScene::~GameOverScene() { bankResults(); }
+
 bool GameOverScene::init(std::unique_ptr<engine::RenderTexture> snapshot) {
     gui.init(this, tool, nullptr, false);
     gui.generate("game over");
@@ -32,6 +34,7 @@ bool GameOverScene::init(std::unique_ptr<engine::RenderTexture> snapshot) {
         snapshot->setPosition(tool.visibleCenter());
         screenShot_gos = addChild(std::move(snapshot), 0);
     }
+    hasShownResults = true;
     const float showSeconds =
         gui.gameOverSequence(tool.storedCount("CURRENT COINS"), tool.storedCount("CURRENT SCORE"));
     scheduleOnce(&GameOverScene::goToMainMenuScene, showSeconds);
@@ -88,9 +91,9 @@ void GameOverScene::onBackKey(engine::KeyCode key) {
     tool.playSFX("select off", 1.0f);
 }
 
-void GameOverScene::goToMainMenuScene(float) {
-    if (hasLeft) return;
-    hasLeft = true;
+void GameOverScene::bankResults() {
+    if (!hasShownResults || hasBanked) return;
+    hasBanked = true;
     engine::KeyValueStore& store = tool.store;
     {
         // The run is banked whole or not at all, and once shown it survives a power cut.
@@ -108,6 +111,12 @@ void GameOverScene::goToMainMenuScene(float) {
             store.flush();
         }
     }
+}
+
+void GameOverScene::goToMainMenuScene(float) {
+    if (hasLeft) return;
+    hasLeft = true;
+    bankResults();
     if (screenShot_gos) screenShot_gos->runAction(engine::actions::removeSelf());
     // The run under this scene is over: it goes with the stack rather than waiting under the new one.
     director_.replaceAllScenesWithFade(GameScene::createScene(director_), 0.25);

@@ -22,13 +22,19 @@ public:
     static std::unique_ptr<engine::Scene> createScene(engine::Director& director,
                                                       std::unique_ptr<engine::RenderTexture> snapshot);
     explicit GameOverScene(engine::Director& director);
+    // A scene torn down before its sequence ended (a relaunch, a quit) banks what it showed.
+    ~GameOverScene() override;
     // Builds the screen and starts the sequence for the stored "CURRENT COINS" and "CURRENT
     // SCORE"; the scene leaves by itself when the sequence ends and takes the back key after half
     // of it. Call once, with the layer already in its scene. Always true.
     bool init(std::unique_ptr<engine::RenderTexture> snapshot);
 
-    // Adds the run to "TOTAL COINS", keeps the best "TOTAL SCORE", retires the second lessons
-    // after a score above 300, and replaces the running scene with a new game scene (0.25 s fade).
+    // Adds the run to "TOTAL COINS", keeps the best "TOTAL SCORE" and retires the second lessons
+    // after a score above 300, in one batch; only the first call of a scene that has shown its
+    // results banks. Called on leaving, when the app goes to the background and at teardown: the
+    // results are the player's from the moment they show.
+    void bankResults();
+    // Banks the results and replaces the running scene with a new game scene (0.25 s fade).
     // Timer target, also called at once by "home" and the back key.
     void goToMainMenuScene(float);
     void set_isAvailableToLeave(float);
@@ -47,6 +53,9 @@ public:
     engine::Point2 touchBeganPos;
     engine::Point2 touchEndedPos;
     engine::RenderTexture* screenShot_gos = nullptr;  // the snapshot node, once added
-    // Set by the first leave: the totals are added once however the scene is left.
+    // Set by the first leave: the scene is left once however it is asked to.
     bool hasLeft = false;
+    // Set once the results show (init) and once they are banked: the totals are added once.
+    bool hasShownResults = false;
+    bool hasBanked = false;
 };

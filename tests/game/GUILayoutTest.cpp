@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,12 @@ using engine::Rect;
 struct Shape {
     int w, h;
 };
-// 16:9, 4:3, 16:10, a phone wider than 16:9 and a small 5:3 phone.
-constexpr Shape kShapes[] = {{1280, 720},  {1920, 1080}, {800, 600}, {1280, 800},
-                             {2048, 1536}, {2340, 1080}, {800, 480}};
+// 16:9 monitors; today's phones held sideways (19.5:9 to 21:9, at high pixel ratios) and 21:9
+// and 2.5K monitors, whose play area the scale rate's cap shrinks to the height; 16:10 and 4:3
+// screens taller than the play area; small 5:3 and 16:9 phones.
+constexpr Shape kShapes[] = {{1280, 720},  {1920, 1080}, {2340, 1080}, {2400, 1080}, {2532, 1170},
+                             {2560, 1080}, {2778, 1284}, {2796, 1290}, {3200, 1440}, {1280, 800},
+                             {2048, 1536}, {1024, 768},  {800, 600},   {800, 480},   {640, 360}};
 
 std::string name(Shape s) { return std::to_string(s.w) + "x" + std::to_string(s.h); }
 
@@ -171,11 +175,12 @@ engine::Point2 faceCentre(const GUI& gui, int n) {
 struct Menu {
     std::unique_ptr<engine::testing::Device> device;
     GameScene* gs = nullptr;
-    explicit Menu(Shape s) : device(gametest::makeDevice(gametest::headless(s.w, s.h))) {
+    // Wide numbers by default: the coin total and the best score as long as they get in play.
+    explicit Menu(Shape s, int coins = 12345, int best = 4321)
+        : device(gametest::makeDevice(gametest::headless(s.w, s.h))) {
         gametest::skipLessons(*device);
-        // Wide numbers: the coin total and the best score are as long as they get in play.
-        device->store().setInt("TOTAL COINS", 12345);
-        device->store().setInt("TOTAL SCORE", 4321);
+        device->store().setInt("TOTAL COINS", coins);
+        device->store().setInt("TOTAL SCORE", best);
         gs = gametest::launchToMenu(*device);
     }
     void tapAt(engine::Point2 p) {
@@ -185,6 +190,19 @@ struct Menu {
 };
 
 }  // namespace
+
+TEST(GUILayout, MenuBoardsKeepApartAtTheLargestTotals) {
+    // Totals stop at the int maximum: ten digits on the coin total and the high-score value.
+    constexpr int kMax = std::numeric_limits<int>::max();
+    for (const Shape s : kShapes) {
+        SCOPED_TRACE(name(s));
+        Menu menu(s, kMax, kMax);
+        ASSERT_NE(menu.gs, nullptr);
+        GUI& gui = menu.gs->gui;
+        expectInBandAndApart(menuItems(gui), band(s), "largest totals");
+        expectTextsOnTheirBoards(gui, "largest totals");
+    }
+}
 
 TEST(GUILayout, MenuShopAndNoticesLieInTheBandApartWithTheirTextsOnTheirBoards) {
     for (const Shape s : kShapes) {
@@ -301,6 +319,7 @@ TEST(GUILayout, GameOverNoticeHomeButtonAndCelebrationKeepApart) {
         // Through the whole sequence the rising label crosses no other text, and every result lies
         // on the notice under its title.
         bool celebrated = false;
+        float lowest = 1e9f, highest = -1e9f;
         for (double t = 0; t < 7.5; t += 0.05) {
             menu.device->advance(0.05);
             if (menu.device->findNode<GameOverScene>() != go) break;
@@ -315,6 +334,8 @@ TEST(GUILayout, GameOverNoticeHomeButtonAndCelebrationKeepApart) {
             if (!rising || rising->getOpacity() == 0) continue;
             celebrated = true;
             const Rect r = ink(rising);
+            lowest = std::min(lowest, r.minY());
+            highest = std::max(highest, r.minY());
             EXPECT_TRUE(inside(r, band(s))) << "celebration " << str(r) << " at " << t;
             for (engine::Label* other : menu.device->findNodes<engine::Label>()) {
                 if (other == rising || !shown(other) || other->getOpacity() == 0 ||
@@ -326,6 +347,8 @@ TEST(GUILayout, GameOverNoticeHomeButtonAndCelebrationKeepApart) {
             if (t > 5) break;
         }
         EXPECT_TRUE(celebrated);
+        // It rises through the space above the notice: at least a tenth of the screen's height.
+        EXPECT_GT(highest - lowest, 0.1f * static_cast<float>(s.h)) << "the celebration rises";
         ASSERT_FALSE(gui.preBtnHidden[3]) << "the home button shows";
         const std::vector<Item> items{{"notice", noticeRect(gui, 0)},
                                       {"home frame", boardRect(gui.boards[1])},

@@ -505,7 +505,7 @@ TEST(GUIScreens, RangesNodesAndRemoval) {
 }
 
 TEST(GUIHud, HPBarAndPenaltyLights) {
-    // A small 16:9 screen keeps the drawing cheap: 320 x 180 has scale rate 0.375.
+    // A small 16:9 screen keeps the drawing cheap: 320 x 180 has scale rate 0.125 (180 / 1440).
     auto device = gametest::makeDevice([] {
         engine::testing::DeviceOptions o = gametest::headless(320, 180);
         o.render = true;
@@ -516,7 +516,8 @@ TEST(GUIHud, HPBarAndPenaltyLights) {
     GUI& gui = gs->gui;
     gui.remove("main menu");
     gui.generate("game");
-    const float u = 150 * 0.375f;
+    ASSERT_EQ(device->store().getFloat("SCALE RATE"), 0.125f);
+    const float u = 150 * 0.125f;
     const GUI::Board& pause = gui.boards[2];
     const float W = 3 * u, H = 0.3f * u, w = W - 0.2f * H;
     const engine::Point2 bar{pause.pos.x + pause.size.width / 2 + W / 2 + 0.1f * u, pause.pos.y + H / 2};

@@ -14,9 +14,16 @@ TEST(Launch, ScaleRateTable) {
     struct Case {
         float w, h, rate;
     };
+    // The table's rate from the sum of the sides, capped at height / 1440 so that the play area
+    // fits the screen's height: 19.5:9 phones, 21:9 monitors and 5:3 phones are capped, a portrait
+    // frame of a capped screen is not.
     const Case cases[] = {
-        {1920, 1080, 0.75f}, {2560, 1440, 1.0f}, {1280, 720, 0.5f},   {800, 480, 0.375f}, {1080, 1920, 0.75f},
-        {2000, 1500, 0.75f}, {1500, 1000, 0.5f}, {1000, 500, 0.375f}, {3000, 501, 1.0f},
+        {1920, 1080, 0.75f},         {2560, 1440, 1.0f},  {1280, 720, 0.5f},
+        {1080, 1920, 0.75f},         {2000, 1500, 0.75f}, {1500, 1000, 0.5f},
+        {2340, 1080, 0.75f},         {2048, 1536, 1.0f},  {1280, 800, 0.5f},
+        {2532, 1170, 0.8125f},       {1170, 2532, 1.0f},  {2560, 1080, 0.75f},
+        {2796, 1290, 1290 / 1440.f}, {800, 480, 1 / 3.f}, {1000, 500, 500 / 1440.f},
+        {3000, 501, 501 / 1440.f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(GameApp::scaleRateFor(c.w, c.h), c.rate) << c.w << "x" << c.h;

@@ -216,12 +216,13 @@ TEST(ObstaclesBuildings, FloorCountFollowsTheWallClockSecond) {
 }
 
 TEST(ObstaclesBuildings, DrawnAsFloorsOfThreeWindowsUnderAShadedRoof) {
-    // Drawn at 800 x 480 (scale rate 0.375, U = 45): the smallest screen keeps the test quick.
+    // Drawn at 800 x 480 (scale rate 1/3, U = 40): the smallest screen keeps the test quick.
     auto options = gametest::headless(800, 480);
     options.render = true;
     auto device = gametest::makeDevice(options);
     GameScene* gs = gametest::launchToMenu(*device);
-    const float u = 45;
+    const float u = 120 * device->store().getFloat("SCALE RATE");
+    ASSERT_NEAR(u, 40, 1e-3f);
     const int width = 800, height = 480;
     struct Case {
         bool front;

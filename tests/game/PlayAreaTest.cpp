@@ -172,3 +172,35 @@ TEST(PlayArea, AOneFrameTapAtAKnockOnTheFloorDoesNotLetItThrough) {
         for (int f = 0; f < 30 && run.alive(); ++f) run.frame("left alone");
     }
 }
+
+TEST(PlayArea, TheFloorTheCeilingAndAHullAtEitherLieOnTheScreenOfEveryShape) {
+    // Monitors and today's phones held sideways (19.5:9 to 21:9 at high pixel ratios), taller
+    // 16:10 and 4:3 screens, and small phones.
+    const Shape shapes[] = {
+        {"1280x720", 1280, 720},   {"1920x1080", 1920, 1080}, {"2340x1080", 2340, 1080},
+        {"2400x1080", 2400, 1080}, {"2532x1170", 2532, 1170}, {"2560x1080", 2560, 1080},
+        {"2778x1284", 2778, 1284}, {"2796x1290", 2796, 1290}, {"3200x1440", 3200, 1440},
+        {"1280x800", 1280, 800},   {"2048x1536", 2048, 1536}, {"1024x768", 1024, 768},
+        {"800x480", 800, 480},     {"640x360", 640, 360},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        PlayRig run(shape, 4);
+        const float w = static_cast<float>(shape.width), h = static_cast<float>(shape.height);
+        EXPECT_GE(run.floor, -kTol);
+        EXPECT_LE(run.ceiling, h + kTol);
+        auto expectHullOnScreen = [&](const char* where) {
+            const auto [lo, hi] = run.hullSpan();
+            const float x = run.body()->getPositionX(), half = run.body()->getContentSize().width / 2;
+            EXPECT_GE(lo, -kTol) << where;
+            EXPECT_LE(hi, h + kTol) << where;
+            EXPECT_GE(x - half, 0) << where;
+            EXPECT_LE(x + half, w) << where;
+        };
+        ASSERT_TRUE(run.untilKnock(8, "sinking"));
+        expectHullOnScreen("on the floor");
+        run.device->touchBegin(1, run.left, h / 2);
+        ASSERT_TRUE(run.untilKnock(8, "climbing"));
+        expectHullOnScreen("at the ceiling");
+    }
+}
