@@ -6,6 +6,7 @@
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameOverScene.h"
 #include "scenes/SplashScene.h"
 
@@ -28,12 +29,12 @@ bool GameApp::applicationDidFinishLaunching(engine::Director& director) {
     // Loaded again inside a living app, the game finds the last launch's music and rotor loops
     // still playing under the ids it stored. In a fresh process those ids name nothing yet, and
     // stopping them does nothing.
-    for (const char* key : {"ID BG MUSIC", "ID FAN SOUND"})
+    for (const char* key : {keys::kMusicId, keys::kFanSoundId})
         if (const int id = director.store().getInt(key)) director.audio().stop(id);
     engine::View* view = director.getView();
     if (!view) view = director.createView("Quorvel");
     engine::Size2 frame = view->frameSize;
-    director.store().setFloat("SCALE RATE", scaleRateFor(frame.width, frame.height));
+    director.store().setFloat(keys::kScaleRate, scaleRateFor(frame.width, frame.height));
     director.store().flush();
     director.setDesignResolution(frame, engine::ResolutionPolicy::NoBorder);
     director.setSearchPaths({"GRAPHICS"});

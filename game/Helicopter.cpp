@@ -10,6 +10,7 @@
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
 #include "game/Seed.h"
+#include "game/StoreKeys.h"
 #include "game/Tool.h"
 
 namespace a = engine::actions;
@@ -65,10 +66,9 @@ void Helicopter::init(engine::Node* layerNode, Seed& seedRef, Tool& toolRef) {
     engine::KeyValueStore& store = tool->store;
     const engine::Point2 origin = tool->visibleOrigin;
 
-    currentSelected = store.getInt("CURRENT SELECTED", 0);
+    currentSelected = store.getInt(keys::kCurrentSelected, 0);
     bool purchased[kModels];
-    for (int m = 0; m < kModels; ++m)
-        purchased[m] = store.getInt(numbered("IS HELICOPTER %d PURCHASED", m + 1), 0) == 1;
+    for (int m = 0; m < kModels; ++m) purchased[m] = store.getInt(keys::heliPurchased(m + 1), 0) == 1;
 
     bool anyShown = false;
     for (int m = 0; m < kModels; ++m) {
@@ -99,9 +99,9 @@ void Helicopter::init(engine::Node* layerNode, Seed& seedRef, Tool& toolRef) {
     // Model 0 is always available, whatever its purchase flag says.
     if (!anyShown) {
         heliBody[0]->setVisible(true);
-        store.setInt("CURRENT SELECTED", 0);
+        store.setInt(keys::kCurrentSelected, 0);
         store.flush();
-        currentSelected = store.getInt("CURRENT SELECTED", 0);
+        currentSelected = store.getInt(keys::kCurrentSelected, 0);
     }
 
     for (int s = 0; s < kSparkSets; ++s) {
@@ -122,7 +122,7 @@ void Helicopter::init(engine::Node* layerNode, Seed& seedRef, Tool& toolRef) {
 
     for (int m = 0; m < kModels; ++m) stats[m] = kModelStats[m];
 
-    if (store.getBool("SOUND ON")) tool->playFanSound(true);
+    if (store.getBool(keys::kSoundOn)) tool->playFanSound(true);
 }
 
 void Helicopter::attachPhysicsBody() {
@@ -183,9 +183,9 @@ void Helicopter::swap(int direction) {
     heliBody[currentSelected]->setVisible(false);
     heliBody[next]->setVisible(true);
     engine::KeyValueStore& store = tool->store;
-    store.setInt("CURRENT SELECTED", next);
+    store.setInt(keys::kCurrentSelected, next);
     store.flush();
-    currentSelected = store.getInt("CURRENT SELECTED", 0);
+    currentSelected = store.getInt(keys::kCurrentSelected, 0);
 }
 
 int Helicopter::getHP() const { return stats[currentSelected].HP; }

@@ -5,6 +5,7 @@
 
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
+#include "game/StoreKeys.h"
 
 int Seed::randInt = 0;
 
@@ -40,7 +41,7 @@ int Seed::getColMask(const std::string& name) const {
 short Seed::getInstanceTag(int slot) {
     if (slot != 0) return patterns[randInt][slot];
     const std::int64_t now = director_->wallClockSeconds();
-    const int elapsed = static_cast<int>(now - director_->store().getInt("START TIME"));
+    const int elapsed = static_cast<int>(now - director_->store().getInt(keys::kStartTime));
     int band = 4;
     if (elapsed < 26) {
         band = 0;

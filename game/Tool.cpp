@@ -10,6 +10,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 
 namespace a = engine::actions;
 
@@ -44,7 +45,7 @@ constexpr const char* kRotor = "SOUNDS/fan.mp3";
 Tool::Tool(engine::Director& d)
     : visibleSize(d.getVisibleSize()), visibleOrigin(d.getVisibleOrigin()), store(d.store()), director(d) {}
 
-float Tool::scaleRate() const { return store.getFloat("SCALE RATE"); }
+float Tool::scaleRate() const { return store.getFloat(keys::kScaleRate); }
 
 int Tool::storedCount(const char* key) const { return std::max(0, store.getInt(key, 0)); }
 
@@ -96,7 +97,7 @@ std::unique_ptr<engine::Label> Tool::myLabel(const std::string& text, float font
 }
 
 void Tool::playSFX(const std::string& name, float volume) {
-    if (!store.getBool("SOUND ON")) return;
+    if (!store.getBool(keys::kSoundOn)) return;
     for (const SoundName& s : kSounds) {
         if (name == s.name) {
             director.audio().play(s.file, false, volume);
@@ -107,19 +108,19 @@ void Tool::playSFX(const std::string& name, float volume) {
 
 void Tool::playBGMusic(bool on) {
     if (on) {
-        store.setInt("ID BG MUSIC", director.audio().play(kMusic, true, 1.0f));
+        store.setInt(keys::kMusicId, director.audio().play(kMusic, true, 1.0f));
         store.flush();
     } else {
-        director.audio().stop(store.getInt("ID BG MUSIC"));
+        director.audio().stop(store.getInt(keys::kMusicId));
     }
 }
 
 void Tool::playFanSound(bool on) {
     if (on) {
-        store.setInt("ID FAN SOUND", director.audio().play(kRotor, true, 0.5f));
+        store.setInt(keys::kFanSoundId, director.audio().play(kRotor, true, 0.5f));
         store.flush();
     } else {
-        director.audio().stop(store.getInt("ID FAN SOUND"));
+        director.audio().stop(store.getInt(keys::kFanSoundId));
     }
 }
 

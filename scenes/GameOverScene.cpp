@@ -6,6 +6,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 #include "ui/KeyControls.h"
 
@@ -36,7 +37,7 @@ bool GameOverScene::init(std::unique_ptr<engine::RenderTexture> snapshot) {
     }
     hasShownResults = true;
     const float showSeconds =
-        gui.gameOverSequence(tool.storedCount("CURRENT COINS"), tool.storedCount("CURRENT SCORE"));
+        gui.gameOverSequence(tool.storedCount(keys::kCurrentCoins), tool.storedCount(keys::kCurrentScore));
     scheduleOnce(&GameOverScene::goToMainMenuScene, showSeconds);
     scheduleOnce(&GameOverScene::set_isAvailableToLeave, showSeconds / 2);
     touching();
@@ -98,16 +99,16 @@ void GameOverScene::bankResults() {
     {
         // The run is banked whole or not at all, and once shown it survives a power cut.
         engine::KeyValueStore::Batch banking(store);
-        store.setInt("TOTAL COINS",
-                     Tool::addCounts(tool.storedCount("TOTAL COINS"), tool.storedCount("CURRENT COINS")));
+        store.setInt(keys::kTotalCoins, Tool::addCounts(tool.storedCount(keys::kTotalCoins),
+                                                        tool.storedCount(keys::kCurrentCoins)));
         store.flush();
-        const int score = tool.storedCount("CURRENT SCORE");
-        if (tool.storedCount("TOTAL SCORE") < score) {
-            store.setInt("TOTAL SCORE", score);
+        const int score = tool.storedCount(keys::kCurrentScore);
+        if (tool.storedCount(keys::kTotalScore) < score) {
+            store.setInt(keys::kTotalScore, score);
             store.flush();
         }
-        if (score > kScoreToRetireLessons && store.getBool("IS TUTORIAL NEEDED 2", true)) {
-            store.setInt("IS TUTORIAL NEEDED 2", 0);
+        if (score > kScoreToRetireLessons && store.getBool(keys::kTutorialNeeded2, true)) {
+            store.setInt(keys::kTutorialNeeded2, 0);
             store.flush();
         }
     }

@@ -7,6 +7,7 @@
 #include "engine/Physics.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
+#include "game/StoreKeys.h"
 
 std::unique_ptr<engine::Scene> GameScene::createScene(engine::Director& director) {
     auto scene = engine::Scene::createWithPhysics(director);
@@ -26,9 +27,9 @@ bool GameScene::init() {
     engine::KeyValueStore& store = tool.store;
     {
         engine::KeyValueStore::Batch newRun(store, engine::KeyValueStore::Sync::Normal);
-        store.setInt("CURRENT COINS", 0);
+        store.setInt(keys::kCurrentCoins, 0);
         store.flush();
-        store.setInt("CURRENT SCORE", 0);
+        store.setInt(keys::kCurrentScore, 0);
         store.flush();
     }
     helicopter.init(this, seed, tool);
@@ -36,8 +37,8 @@ bool GameScene::init() {
     gui.init(this, tool, &helicopter, true);
     gui.generate("main menu");
     tellSavingTrouble();
-    isTutorialPending = store.getBool("IS TUTORIAL NEEDED 1", true);
-    if (!isTutorialPending) isTutorialPending = store.getBool("IS TUTORIAL NEEDED 2", true);
+    isTutorialPending = store.getBool(keys::kTutorialNeeded1, true);
+    if (!isTutorialPending) isTutorialPending = store.getBool(keys::kTutorialNeeded2, true);
     isTouchable = false;
     scheduleOnce(&GameScene::set_isTouchable, 0.1f);
     touching();
@@ -72,7 +73,7 @@ void GameScene::tellSavingTrouble() {
 }
 
 void GameScene::startGame() {
-    tool.store.setInt("START TIME", static_cast<int>(tool.director.wallClockSeconds()));
+    tool.store.setInt(keys::kStartTime, static_cast<int>(tool.director.wallClockSeconds()));
     tool.store.flush();
     isGameStarted = true;
     helicopter.attachPhysicsBody();
@@ -147,5 +148,5 @@ void GameScene::heli_fire(float) { helicopter.fire("heli"); }
 void GameScene::heli_punishmentMissile(float) { helicopter.fire("pinalty"); }
 void GameScene::scoreAddition(float) { scoreAddition(1); }
 void GameScene::silenceRotor(float) {
-    if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
+    if (tool.store.getBool(keys::kSoundOn)) director_.audio().stop(tool.store.getInt(keys::kFanSoundId));
 }

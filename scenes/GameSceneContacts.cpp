@@ -7,6 +7,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Node.h"
 #include "engine/Physics.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 
 namespace {
@@ -199,7 +200,7 @@ void GameScene::checkingHeliWreck(int damage, engine::Point2 where) {
         // A pause asked for and not yet open is dropped with the rest of the input.
         unschedule(&GameScene::goToPauseScene);
         scheduleOnce(&GameScene::goToGameOverScene, 1.0f);
-        if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
+        if (tool.store.getBool(keys::kSoundOn)) director_.audio().stop(tool.store.getInt(keys::kFanSoundId));
         // A pause opened earlier in this frame pops back with the rotor on; it is silenced again in
         // the first frame this scene runs.
         scheduleOnce(&GameScene::silenceRotor, 0);

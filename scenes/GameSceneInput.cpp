@@ -5,6 +5,7 @@
 #include "engine/Director.h"
 #include "engine/Events.h"
 #include "engine/KeyValueStore.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 
 void GameScene::touching() {
@@ -53,15 +54,15 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
     } else if (name == "settings") {
         gui.showNoticeBoard(true, "settings");
     } else if (name == "settings music") {
-        bool was = store.getBool("MUSIC ON");
-        store.setInt("MUSIC ON", was ? 0 : 1);
+        bool was = store.getBool(keys::kMusicOn);
+        store.setInt(keys::kMusicOn, was ? 0 : 1);
         store.flush();
         gui_noticeBoardChange("settings", "settings", 0.1f);
         tool.playBGMusic(!was);
         tool.playSFX(was ? "select off" : "select on", 1.0f);
     } else if (name == "settings sound") {
-        bool was = store.getBool("SOUND ON");
-        store.setInt("SOUND ON", was ? 0 : 1);
+        bool was = store.getBool(keys::kSoundOn);
+        store.setInt(keys::kSoundOn, was ? 0 : 1);
         store.flush();
         tool.playFanSound(!was);
         gui_noticeBoardChange("settings", "settings", 0.1f);
@@ -69,12 +70,12 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
     } else if (name == "buy") {
         gui.showNoticeBoard(true, "payment");
     } else if (name == "payment buy") {
-        int left = tool.storedCount("TOTAL COINS") - gui.getHeliPrice();
+        int left = tool.storedCount(keys::kTotalCoins) - gui.getHeliPrice();
         if (left >= 0) {
             gui_noticeBoardChange("payment", "heli purchased", 0.1f);
             // The coins and the helicopter go together, and survive a power cut once shown.
             engine::KeyValueStore::Batch purchase(store);
-            store.setInt("TOTAL COINS", left);
+            store.setInt(keys::kTotalCoins, left);
             store.flush();
             gui.set_heli_isPurchased();
         } else {

@@ -4,13 +4,14 @@
 #include "engine/KeyValueStore.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameOverScene.h"
 #include "scenes/GameScene.h"
 #include "scenes/PauseScene.h"
 #include "scenes/TutorialScene.h"
 
 void GameScene::goToPauseScene(float) {
-    if (tool.store.getBool("SOUND ON")) director_.audio().stop(tool.store.getInt("ID FAN SOUND"));
+    if (tool.store.getBool(keys::kSoundOn)) director_.audio().stop(tool.store.getInt(keys::kFanSoundId));
     director_.pushScene(PauseScene::createScene(director_, getRenTex()));
 }
 
@@ -24,12 +25,12 @@ void GameScene::goToGameOverScene(float) {
 
 void GameScene::checkingTutorialNeeds() {
     engine::KeyValueStore& store = tool.store;
-    if (store.getBool("IS TUTORIAL NEEDED 1", true)) {
+    if (store.getBool(keys::kTutorialNeeded1, true)) {
         scheduleOnce(&GameScene::tut_tut1, 0.5f);
         scheduleOnce(&GameScene::tut_tut2, 1.0f);
         scheduleOnce(&GameScene::tut_tut3, 1.5f);
         scheduleOnce(&GameScene::tut_tut4, 2.0f);
-    } else if (store.getBool("IS TUTORIAL NEEDED 2", true)) {
+    } else if (store.getBool(keys::kTutorialNeeded2, true)) {
         scheduleOnce(&GameScene::tut_tut3, 0.5f);
         scheduleOnce(&GameScene::tut_tut4, 1.0f);
     }
@@ -49,11 +50,11 @@ void pushLesson(GameScene& gs, int lesson) {
     gs.letGo();
     engine::KeyValueStore& store = gs.tool.store;
     // The rotor stays silent from the first lesson shown until the last one closes.
-    if ((lesson == 1 || lesson == 3) && store.getBool("SOUND ON"))
-        gs.tool.director.audio().stop(store.getInt("ID FAN SOUND"));
+    if ((lesson == 1 || lesson == 3) && store.getBool(keys::kSoundOn))
+        gs.tool.director.audio().stop(store.getInt(keys::kFanSoundId));
     gs.tool.director.pushScene(TutorialScene::createScene(gs.tool.director, gs.getRenTex(), lesson));
     if (lesson == 2) {
-        store.setInt("IS TUTORIAL NEEDED 1", 0);
+        store.setInt(keys::kTutorialNeeded1, 0);
         store.flush();
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/KeyValueStore.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 
 namespace {
@@ -35,7 +36,7 @@ void showCounter(GUI& gui, const Tool& tool, int board, int old, int value, floa
 
 void GameScene::scoreAddition(int points) {
     if (isResultFinal) return;
-    const int old = addToStored(tool, "CURRENT SCORE", points);
+    const int old = addToStored(tool, keys::kCurrentScore, points);
     showCounter(gui, tool, 1, old, Tool::addCounts(old, points), 1.75f);
 }
 
@@ -43,7 +44,7 @@ void GameScene::coinCollect(engine::Point2 position) {
     if (isResultFinal) return;
     // The coin and its points belong together.
     engine::KeyValueStore::Batch together(tool.store, engine::KeyValueStore::Sync::Normal);
-    const int old = addToStored(tool, "CURRENT COINS", 1);
+    const int old = addToStored(tool, keys::kCurrentCoins, 1);
     gui.coinCollectAnimation(position);
     showCounter(gui, tool, 0, old, Tool::addCounts(old, 1), 0.5f);
     scoreAddition(20);

@@ -7,6 +7,7 @@
 #include "engine/Label.h"
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 #include "ui/KeyControls.h"
 
@@ -87,16 +88,16 @@ void PauseScene::onTouchEnded(const engine::Touch& touch) {
     if (name == "paused resume") {
         prepareToPopGameScene();
     } else if (name == "paused music") {
-        const bool was = store.getBool("MUSIC ON");
-        store.setInt("MUSIC ON", was ? 0 : 1);
+        const bool was = store.getBool(keys::kMusicOn);
+        store.setInt(keys::kMusicOn, was ? 0 : 1);
         store.flush();
         // Showing "paused" again rebuilds its toggles from the new settings.
         gui_noticeBoardChange("paused", "paused", kTouchDelaySeconds);
         tool.playBGMusic(!was);
         tool.playSFX(was ? "select off" : "select on", 1.0f);
     } else if (name == "paused sound") {
-        const bool was = store.getBool("SOUND ON");
-        store.setInt("SOUND ON", was ? 0 : 1);
+        const bool was = store.getBool(keys::kSoundOn);
+        store.setInt(keys::kSoundOn, was ? 0 : 1);
         store.flush();
         gui_noticeBoardChange("paused", "paused", kTouchDelaySeconds);
         // The rotor loop is left alone: it restarts on resume when sound is on.
@@ -171,9 +172,9 @@ void PauseScene::prepareToPopGameScene() {
 void PauseScene::popGameScene(float) {
     engine::KeyValueStore& store = tool.store;
     const std::int64_t paused = director_.wallClockSeconds() - pauseStart;
-    store.setInt("START TIME", store.getInt("START TIME") + static_cast<int>(paused));
+    store.setInt(keys::kStartTime, store.getInt(keys::kStartTime) + static_cast<int>(paused));
     store.flush();
-    if (store.getBool("SOUND ON")) tool.playFanSound(true);
+    if (store.getBool(keys::kSoundOn)) tool.playFanSound(true);
     if (screenShot_ps) screenShot_ps->runAction(a::removeSelf());
     director_.popScene();
 }

@@ -5,6 +5,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 #include "scenes/TitleScene.h"
 
 const char* const SplashScene::kSounds[18] = {
@@ -39,13 +40,13 @@ bool SplashScene::init() {
     // Music and sound are on at every launch, whatever the last session left.
     {
         engine::KeyValueStore::Batch settings(store);
-        store.setInt("MUSIC ON", 1);
+        store.setInt(keys::kMusicOn, 1);
         store.flush();
-        store.setInt("SOUND ON", 1);
+        store.setInt(keys::kSoundOn, 1);
         store.flush();
     }
     auto logo = engine::Sprite::create(director_, "BACKGROUND/developer_logo.png");
-    logo->setContentSize(logo->getContentSize() * store.getFloat("SCALE RATE"));
+    logo->setContentSize(logo->getContentSize() * store.getFloat(keys::kScaleRate));
     logo->setPosition(visibleOrigin.x + visibleSize.width / 2, visibleOrigin.y + visibleSize.height / 2);
     addChild(std::move(logo));
     scheduleOnce(&SplashScene::goToTitleScene, 2.0f);
@@ -53,7 +54,7 @@ bool SplashScene::init() {
 }
 
 void SplashScene::goToTitleScene(float) {
-    store.setInt("ID BG MUSIC", director_.audio().play("SOUNDS/zombies_horde.mp3", true, 1.0f));
+    store.setInt(keys::kMusicId, director_.audio().play("SOUNDS/zombies_horde.mp3", true, 1.0f));
     store.flush();
     director_.replaceSceneWithCrossFade(TitleScene::createScene(director_), 0.25);
 }

@@ -5,6 +5,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Scene.h"
+#include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 
 namespace a = engine::actions;
@@ -24,7 +25,7 @@ TitleScene::TitleScene(engine::Director& director)
 
 bool TitleScene::init() {
     if (!initWithColor({225, 180, 90, 255}, {85, 75, 130, 255}, {0, -1})) return false;
-    const float rate = store.getFloat("SCALE RATE");
+    const float rate = store.getFloat(keys::kScaleRate);
     const float unit = 120 * rate;
     auto caption = engine::Label::createWithSystemFont(director_, "QUORVEL", "", 2 * unit);
     caption->setPosition(visibleOrigin.x + visibleSize.width / 2, visibleOrigin.y + visibleSize.height / 2);

@@ -9,6 +9,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 #include "ui/KeyControls.h"
 
 namespace a = engine::actions;
@@ -250,7 +251,7 @@ void TutorialScene::removeVisualTut() {
 void TutorialScene::popGameScene() {
     engine::KeyValueStore& store = tool.store;
     const std::int64_t spent = director_.wallClockSeconds() - createdAt;
-    store.setInt("START TIME", store.getInt("START TIME") + static_cast<int>(spent));
+    store.setInt(keys::kStartTime, store.getInt(keys::kStartTime) + static_cast<int>(spent));
     store.flush();
 
     drop(finger);
@@ -260,7 +261,7 @@ void TutorialScene::popGameScene() {
     unschedule(&TutorialScene::passAction);
     if (tutorialTag == 3 || tutorialTag == 4) {
         removeVisualTut();
-        if (tutorialTag == 4 && store.getBool("SOUND ON")) tool.playFanSound(true);
+        if (tutorialTag == 4 && store.getBool(keys::kSoundOn)) tool.playFanSound(true);
     } else {
         unschedule(&TutorialScene::actionFinger);
     }

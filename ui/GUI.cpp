@@ -7,6 +7,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 #include "game/Tool.h"
 #include "ui/GUI.h"
 
@@ -79,7 +80,7 @@ void GUI::init(engine::Node* sceneLayer, Tool& sceneTool, Helicopter* helicopter
 
     if (isGameScene) {
         engine::KeyValueStore& store = tool->store;
-        const int totalScore = tool->storedCount("TOTAL SCORE");
+        const int totalScore = tool->storedCount(keys::kTotalScore);
         for (int k = 0; k < kHelis; ++k) {
             HeliSlot& h = helis[k];
             h.price = kHeliRows[k].price;
@@ -88,9 +89,7 @@ void GUI::init(engine::Node* sceneLayer, Tool& sceneTool, Helicopter* helicopter
             if (k == 0) {
                 h.isPurchased = 1;
             } else {
-                char key[40];
-                std::snprintf(key, sizeof key, "IS HELICOPTER %d PURCHASED", k + 1);
-                h.isPurchased = store.getInt(key);
+                h.isPurchased = store.getInt(keys::heliPurchased(k + 1));
             }
         }
         for (auto& set : coinFrames) tool->mySpriteFrames(set, kCoinFrames, kCoinFramesPattern, 5, layer);

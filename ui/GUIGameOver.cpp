@@ -8,6 +8,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 #include "game/Tool.h"
 #include "ui/GUI.h"
 
@@ -82,7 +83,7 @@ float GUI::gameOverSequence(int coins, int score) {
     gameOverCoin = layer->addChild(std::move(coin), kResultsZ);
     placeGameOverCoin();
 
-    const int hs = tool->storedCount("TOTAL SCORE");
+    const int hs = tool->storedCount(keys::kTotalScore);
     const auto coinTexts = countUpTexts(coins);
     const auto hsTexts = countUpTexts(hs);
     const auto scoreTexts = countUpTexts(score);

@@ -7,6 +7,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 #include "game/Tool.h"
 #include "ui/GUI.h"
 
@@ -259,13 +260,13 @@ void GUI::notice_hideSign_relocateLabel(bool hide, int b) {
 std::string GUI::getNoticeDesignation() const { return noticeDesignation; }
 
 void GUI::musicCondition(std::string* text, engine::Rgb* colour) const {
-    const bool on = tool->store.getBool("MUSIC ON");
+    const bool on = tool->store.getBool(keys::kMusicOn);
     *text = on ? "MUSIC: ON" : "MUSIC: OFF";
     *colour = on ? kMagenta : kGray;
 }
 
 void GUI::soundCondition(std::string* text, engine::Rgb* colour) const {
-    const bool on = tool->store.getBool("SOUND ON");
+    const bool on = tool->store.getBool(keys::kSoundOn);
     *text = on ? "SOUND: ON" : "SOUND: OFF";
     *colour = on ? kOrange : kGray;
 }

@@ -5,6 +5,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "game/StoreKeys.h"
 #include "game/Tool.h"
 #include "ui/GUI.h"
 
@@ -57,7 +58,7 @@ void GUI::buildMainMenu() {
     generateBoard(boardStrings, 1, 3, visibleCenter(), {8 * u(), 4 * v()}, false, fs, 191, kWhite, kWhite);
 
     const float topRowY = o.y + vs.height - v() / 3 - v() / 2;
-    const std::string coins = std::to_string(tool->storedCount("TOTAL COINS"));
+    const std::string coins = std::to_string(tool->storedCount(keys::kTotalCoins));
     setBoardContentString(coins, kCoinIcon);
     engine::Size2 size = getBoardSize(coins);
     generateBoard(boardStrings, 3, 4, {o.x + vs.width - size.width / 2 - u() / 2, topRowY}, size, false, fs,
@@ -68,7 +69,7 @@ void GUI::buildMainMenu() {
     generateBoard(boardStrings, 11, 4, {o.x + size.width / 4 + u() / 2, topRowY}, size / 2, false, v() / 3,
                   127, kSkyBlue, kWhite);
 
-    setBoardContentString(std::to_string(tool->storedCount("TOTAL SCORE")), "");
+    setBoardContentString(std::to_string(tool->storedCount(keys::kTotalScore)), "");
     size = getBoardSize(boardStrings[0]);
     generateBoard(boardStrings, 12, 4,
                   {o.x + size.width / 2 + u() / 2, o.y + vs.height - 7 * v() / 6 - v() / 2}, size, false, fs,

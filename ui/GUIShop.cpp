@@ -7,6 +7,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "game/Helicopter.h"
+#include "game/StoreKeys.h"
 #include "game/Tool.h"
 #include "ui/GUI.h"
 
@@ -134,13 +135,11 @@ int GUI::getHeliPrice() const { return helis[getCurrentSelected()].price; }
 void GUI::set_heli_isPurchased() {
     engine::KeyValueStore& store = tool->store;
     const int k = getCurrentSelected();
-    char key[40];
-    std::snprintf(key, sizeof key, "IS HELICOPTER %d PURCHASED", k + 1);
-    store.setInt(key, 1);
+    store.setInt(keys::heliPurchased(k + 1), 1);
     store.flush();
     helis[k].isPurchased = 1;
 
-    const std::string coins = std::to_string(tool->storedCount("TOTAL COINS"));
+    const std::string coins = std::to_string(tool->storedCount(keys::kTotalCoins));
     const engine::Size2 t = getBoardSize(coins);
     const engine::Point2 corner = visibleOrigin() + engine::Point2{visibleSize().width, visibleSize().height};
     setBoardString(3, coins, textUnit(),
@@ -151,7 +150,7 @@ void GUI::set_heli_isPurchased() {
 }
 
 int GUI::getCurrentSelected() const {
-    const int k = tool->store.getInt("CURRENT SELECTED");
+    const int k = tool->store.getInt(keys::kCurrentSelected);
     // The store is outside the program's control: a value out of range shows the first model
     // rather than reading past the table.
     return k >= 0 && k < kHelis ? k : 0;

@@ -1,6 +1,7 @@
 // Device screenshots of the interface at one screen size: the main menu, the shop's unlock board,
 // the "payment" and "settings" notices, a run's heads-up display with an alert, and the game-over
-// notice while a new best score is celebrated and once its home button shows.
+// notice while a new best score is celebrated and once its home button shows, the helicopter
+// knocking on the play area's floor and on its ceiling, and the first lesson.
 //
 //   quorvel_screens WIDTHxHEIGHT OUT_DIR
 //
@@ -34,6 +35,14 @@ std::unique_ptr<Device> launch(int w, int h, int totalScore, int totalCoins) {
     device->launch();
     device->advance(kToMenu);
     return device;
+}
+
+// How often the helicopter has knocked on the play area's floor or ceiling.
+size_t knocks(const Device& d) {
+    size_t n = 0;
+    for (const auto& e : d.audio())
+        n += e.kind == engine::testing::AudioEvent::Play && e.path == "SOUNDS/frict.mp3";
+    return n;
 }
 
 void tapAt(Device& d, engine::Point2 p) {
@@ -100,6 +109,34 @@ int main(int argc, char** argv) {
         ok &= shoot(*d, dir, "6-new-best");
         d->advance(1.6);
         ok &= shoot(*d, dir, "7-game-over");
+    }
+    {
+        // The play area's floor and ceiling: a run with no front buildings, the helicopter left to
+        // sink until it knocks on the floor, then held up until it knocks on the ceiling.
+        auto d = launch(w, h, 4321, 500);
+        GameScene* gs = d->findNode<GameScene>();
+        if (!gs) return 1;
+        tapAt(*d, gs->gui.preBtns[0].unpressed->getPosition());
+        gs->unschedule(&GameScene::obs_spawn);
+        auto untilKnock = [&] {
+            const size_t before = knocks(*d);
+            for (int f = 0; f < 60 * 8 && knocks(*d) == before; ++f) d->frames(1);
+        };
+        untilKnock();
+        ok &= shoot(*d, dir, "8-floor");
+        d->touchBegin(1, 0.25f * static_cast<float>(w), 0.5f * static_cast<float>(h));
+        untilKnock();
+        ok &= shoot(*d, dir, "9-ceiling");
+    }
+    {
+        // A new player's first lesson once its "OK!" shows.
+        auto d = launch(w, h, 0, 0);
+        d->store().setInt("IS TUTORIAL NEEDED 1", 1);
+        GameScene* gs = d->findNode<GameScene>();
+        if (!gs) return 1;
+        tapAt(*d, gs->gui.preBtns[0].unpressed->getPosition());
+        d->advance(1.5);
+        ok &= shoot(*d, dir, "10-lesson");
     }
     return ok ? 0 : 1;
 }
