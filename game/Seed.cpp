@@ -30,6 +30,19 @@ Seed::Seed(engine::Director& director) : director_(&director) {
     for (int i = 0; i < kKinds; ++i) bodyKinds[i] = i;
     for (int i = 0; i < kBands; ++i) bandSizes[i] = 10 * (i + 1);
     std::memcpy(patterns, kPatternTable, sizeof patterns);
+    kinds = {getColMask("edge"),
+             getColMask("building"),
+             getColMask("heli"),
+             getColMask("bullet"),
+             getColMask("zombie"),
+             getColMask("victim"),
+             getColMask("missile pinalty"),
+             getColMask("missile heli"),
+             getColMask("oil drum"),
+             getColMask("change weapon"),
+             getColMask("explosion"),
+             getColMask("detect"),
+             getColMask("heli zombified")};
 }
 
 int Seed::getColMask(const std::string& name) const {

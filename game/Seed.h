@@ -16,6 +16,12 @@ public:
     static constexpr int kPatterns = 50;
     static constexpr int kSlots = 3;
 
+    // The kind numbers the contact rules compare against, looked up by name once.
+    struct Kinds {
+        int edge, building, heli, bullet, zombie, victim, missilePinalty, missileHeli, oilDrum, changeWeapon,
+            explosion, detect, heliZombified;
+    };
+
     explicit Seed(engine::Director& director);
 
     // The kind number for a name ("edge" 0 ... "heli zombified" 12); 0 for an unknown name.
@@ -27,6 +33,7 @@ public:
     int bodyKinds[kKinds];
     int bandSizes[kBands];
     std::int16_t patterns[kPatterns][kSlots];
+    Kinds kinds;
 
     // The row picked last, shared by every Seed of the process; it starts at row 0.
     static int randInt;

@@ -12,27 +12,6 @@
 
 namespace {
 
-// The kind numbers the rules compare against, looked up by name once per contact.
-struct Kinds {
-    int edge, building, heli, bullet, zombie, victim, missilePinalty, missileHeli, oilDrum, changeWeapon,
-        explosion, detect, heliZombified;
-
-    explicit Kinds(const Seed& seed)
-        : edge(seed.getColMask("edge")),
-          building(seed.getColMask("building")),
-          heli(seed.getColMask("heli")),
-          bullet(seed.getColMask("bullet")),
-          zombie(seed.getColMask("zombie")),
-          victim(seed.getColMask("victim")),
-          missilePinalty(seed.getColMask("missile pinalty")),
-          missileHeli(seed.getColMask("missile heli")),
-          oilDrum(seed.getColMask("oil drum")),
-          changeWeapon(seed.getColMask("change weapon")),
-          explosion(seed.getColMask("explosion")),
-          detect(seed.getColMask("detect")),
-          heliZombified(seed.getColMask("heli zombified")) {}
-};
-
 // The kinds of the two bodies of one contact, in either order.
 struct Pair {
     int a, b;
@@ -55,7 +34,7 @@ engine::Node* nodeOf(int kind, engine::PhysicsBody& a, engine::PhysicsBody& b) {
 }  // namespace
 
 bool GameScene::onContactBegin(engine::PhysicsBody& a, engine::PhysicsBody& b) {
-    const Kinds k(seed);
+    const Seed::Kinds& k = seed.kinds;
     const Pair p{a.getCollisionBitmask(), b.getCollisionBitmask()};
     const float unit = 120 * tool.scaleRate();
 
