@@ -23,7 +23,7 @@
 
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/KeyValueStore.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 std::unique_ptr<engine::testing::Device> lateRun(bool render) {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/Sprite.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace fs = std::filesystem;
 

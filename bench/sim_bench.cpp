@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 int main(int argc, char** argv) {
     int late = 3000;

@@ -9,8 +9,8 @@
 #include "engine/Sprite.h"
 #include "scenes/GameOverScene.h"
 #include "scenes/TutorialScene.h"
-#include "tests/game/GameFixture.h"
 #include "tests/support/Autopilot.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 constexpr double kMinute = 60;

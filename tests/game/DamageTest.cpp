@@ -9,7 +9,7 @@
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
 #include "game/Helicopter.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::Point2;
 using engine::testing::AudioEvent;
@@ -22,36 +22,10 @@ constexpr float kTol = 1e-3f;
 constexpr const char* kFireSound = "SOUNDS/bullet_receive.mp3";
 constexpr const char* kGrindSound = "SOUNDS/frict.mp3";
 
-// A run started on `model`, tutorials off.
-struct RunRig {
-    std::unique_ptr<Device> device;
-    GameScene* gs = nullptr;
-    float U = 0;
-
-    explicit RunRig(int model = 0) {
-        device = gametest::makeDevice(gametest::headless());
-        engine::KeyValueStore& store = device->store();
-        store.setInt("IS TUTORIAL NEEDED 1", 0);
-        store.setInt("IS TUTORIAL NEEDED 2", 0);
-        store.setInt("IS HELICOPTER " + std::to_string(model + 1) + " PURCHASED", 1);
-        store.setInt("CURRENT SELECTED", model);
-        gs = gametest::launchToMenu(*device);
-        U = 120 * store.getFloat("SCALE RATE");
-        gs->startGame();
-        // No front buildings: they would scroll into the helicopter.
-        gs->unschedule(&GameScene::obs_spawn);
-        device->frames(1);
-    }
-    Helicopter& heli() { return gs->helicopter; }
-    engine::Sprite* body() { return heli().heliBody[heli().currentSelected]; }
+// A run started on `model` one frame ago.
+struct RunRig : gametest::RunRig {
+    explicit RunRig(int model = 0) : gametest::RunRig(true, model) { device->frames(1); }
     Point2 velocity() { return heli().heliPhysicsBody->getVelocity(); }
-    int plays(size_t from, const std::string& path) const {
-        int n = 0;
-        const auto& log = device->audio();
-        for (size_t i = from; i < log.size(); ++i)
-            n += log[i].kind == AudioEvent::Play && log[i].path == path;
-        return n;
-    }
     // Fire sparks now showing (first outer frames tinted yellow) at `where`.
     int fireSparksAt(Point2 where) {
         int n = 0;

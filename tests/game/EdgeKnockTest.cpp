@@ -4,7 +4,7 @@
 
 #include "engine/KeyValueStore.h"
 #include "engine/Sprite.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 TEST(EdgeKnock, AFingerInTheFrameAfterAKnockIsKnockedAgainNotLetThrough) {
     struct Case {

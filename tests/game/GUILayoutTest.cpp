@@ -15,7 +15,7 @@
 #include "scenes/GameOverScene.h"
 #include "scenes/PauseScene.h"
 #include "scenes/TutorialScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
 #include "scenes/GameOverScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 constexpr const char* kNewHighScore = "SOUNDS/new_high_score.mp3";

@@ -9,7 +9,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Physics.h"
 #include "engine/RenderTexture.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 TEST(GameScene, StatusHistoryRule) {
     struct Case {

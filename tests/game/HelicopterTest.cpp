@@ -10,7 +10,7 @@
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
 #include "game/Helicopter.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 

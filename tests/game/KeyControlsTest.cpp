@@ -13,7 +13,7 @@
 #include "scenes/GameOverScene.h"
 #include "scenes/PauseScene.h"
 #include "scenes/TutorialScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::KeyCode;
 using engine::testing::Device;

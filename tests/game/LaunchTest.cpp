@@ -6,7 +6,7 @@
 #include "engine/Sprite.h"
 #include "scenes/SplashScene.h"
 #include "scenes/TitleScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::testing::AudioEvent;
 

@@ -16,7 +16,7 @@
 #include "engine/Sprite.h"
 #include "game/Helicopter.h"
 #include "game/Obstacles.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
 #include "scenes/PauseScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 constexpr const char* kFan = "SOUNDS/fan.mp3";

@@ -8,7 +8,7 @@
 #include "engine/Sprite.h"
 #include "scenes/GameOverScene.h"
 #include "scenes/PauseScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 constexpr const char* kFan = "SOUNDS/fan.mp3";

@@ -10,7 +10,7 @@
 #include "engine/Math.h"
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::Point2;
 using engine::testing::AudioEvent;

@@ -10,7 +10,7 @@
 #include "scenes/PauseScene.h"
 #include "scenes/SplashScene.h"
 #include "scenes/TutorialScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 // Looped sounds started and never stopped, by path.

@@ -9,7 +9,7 @@
 #include "engine/Sprite.h"
 #include "scenes/PauseScene.h"
 #include "scenes/TutorialScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::testing::AudioEvent;
 

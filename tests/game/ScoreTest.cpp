@@ -7,7 +7,7 @@
 #include "engine/Label.h"
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::Point2;
 

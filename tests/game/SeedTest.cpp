@@ -4,7 +4,7 @@
 
 #include "engine/KeyValueStore.h"
 #include "game/Seed.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 // The row the game picks at wall-clock second `now` from a band of `size` rows.

@@ -8,7 +8,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "scenes/GameOverScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 TEST(ShownResults, AKillInTheFrameTheGameOverOpensIsNotBankedUnshown) {
     auto device = gametest::makeDevice(gametest::headless());

@@ -4,7 +4,7 @@
 #include "engine/Label.h"
 #include "engine/Sprite.h"
 #include "game/Tool.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::testing::AudioEvent;
 

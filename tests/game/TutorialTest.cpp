@@ -9,7 +9,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Sprite.h"
 #include "scenes/TutorialScene.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 constexpr const char* kFan = "SOUNDS/fan.mp3";

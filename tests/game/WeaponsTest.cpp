@@ -11,7 +11,7 @@
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
 #include "game/Helicopter.h"
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 using engine::Point2;
 using engine::testing::AudioEvent;
@@ -22,29 +22,9 @@ namespace {
 
 constexpr float kTol = 1e-3f;
 
-// A game scene on the main menu, or with a run started (tutorials off) on `model`.
-struct Rig {
-    std::unique_ptr<Device> device;
-    GameScene* gs = nullptr;
-    float U = 0;
-
-    explicit Rig(bool run, int model = 0, engine::testing::DeviceOptions options = gametest::headless()) {
-        device = gametest::makeDevice(options);
-        engine::KeyValueStore& store = device->store();
-        store.setInt("IS TUTORIAL NEEDED 1", 0);
-        store.setInt("IS TUTORIAL NEEDED 2", 0);
-        store.setInt("IS HELICOPTER " + std::to_string(model + 1) + " PURCHASED", 1);
-        store.setInt("CURRENT SELECTED", model);
-        gs = gametest::launchToMenu(*device);
-        U = 120 * store.getFloat("SCALE RATE");
-        if (run) {
-            gs->startGame();
-            // No front buildings: they would scroll into the helicopter and the shots.
-            gs->unschedule(&GameScene::obs_spawn);
-        }
-    }
-    Helicopter& heli() { return gs->helicopter; }
-    engine::Sprite* body() { return heli().heliBody[heli().currentSelected]; }
+// What the weapons' tests look for among the running scene's nodes.
+struct Rig : gametest::RunRig {
+    using gametest::RunRig::RunRig;
     int kind(const char* name) const { return gs->seed.getColMask(name); }
     std::vector<NodeInfo> withBody(const char* name) {
         std::vector<NodeInfo> out;
@@ -62,14 +42,6 @@ struct Rig {
         for (const NodeInfo& n : device->nodes())
             if (n.node == node) return true;
         return false;
-    }
-    // Sounds played since `from` (an index into the audio log).
-    std::vector<std::string> playedSince(size_t from) const {
-        std::vector<std::string> out;
-        const auto& log = device->audio();
-        for (size_t i = from; i < log.size(); ++i)
-            if (log[i].kind == AudioEvent::Play) out.push_back(log[i].path);
-        return out;
     }
     // Smoke puffs: body-less shape nodes at z-order 1, no wider than a fresh puff.
     std::vector<NodeInfo> puffs() {

@@ -20,7 +20,7 @@
 //     pilot.play(60);               // one minute of the run, or until it ends
 //     pilot.release();              // lift both fingers (before touching the device yourself)
 //
-// (`makeDevice`, `headless`, `skipLessons` and `launchToMenu` are in tests/game/GameFixture.h.) For a
+// (`makeDevice`, `headless`, `skipLessons` and `launchToMenu` are in tests/support/GameFixture.h.) For a
 // late run in a benchmark, skip the lessons and `play(130)`: past the second minute every pattern is
 // open; `run()` is null if the helicopter was wrecked before (on model 0 with the default clock it is
 // not; give it more hit points to be sure).

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "engine/KeyValueStore.h"
@@ -58,5 +59,42 @@ inline GameScene* startToughRun(engine::testing::Device& device) {
     device.touchBegin(2, 1500, 500);
     return gs;
 }
+
+// A game scene on the main menu, or with a run started by the scene itself (lessons off) on
+// `model` and no front buildings, which would scroll into the helicopter and its shots.
+struct RunRig {
+    std::unique_ptr<engine::testing::Device> device;
+    GameScene* gs = nullptr;
+    float U = 0;  // the play area's grid unit
+
+    explicit RunRig(bool run = true, int model = 0, engine::testing::DeviceOptions options = headless()) {
+        device = makeDevice(options);
+        engine::KeyValueStore& store = device->store();
+        skipLessons(*device);
+        store.setInt("IS HELICOPTER " + std::to_string(model + 1) + " PURCHASED", 1);
+        store.setInt("CURRENT SELECTED", model);
+        gs = launchToMenu(*device);
+        U = 120 * store.getFloat("SCALE RATE");
+        if (run) {
+            gs->startGame();
+            gs->unschedule(&GameScene::obs_spawn);
+        }
+    }
+    Helicopter& heli() { return gs->helicopter; }
+    engine::Sprite* body() { return heli().heliBody[heli().currentSelected]; }
+    // Sounds played since `from` (an index into the audio log).
+    std::vector<std::string> playedSince(size_t from) const {
+        std::vector<std::string> out;
+        const auto& log = device->audio();
+        for (size_t i = from; i < log.size(); ++i)
+            if (log[i].kind == engine::testing::AudioEvent::Play) out.push_back(log[i].path);
+        return out;
+    }
+    int plays(size_t from, const std::string& path) const {
+        int n = 0;
+        for (const std::string& played : playedSince(from)) n += played == path;
+        return n;
+    }
+};
 
 }  // namespace gametest
