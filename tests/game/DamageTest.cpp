@@ -203,7 +203,10 @@ TEST(Damage, InfectedOverlayBlinksTwiceASecondUntilCured) {
         t = s.at;
         EXPECT_NEAR(overlay->getOpacity(), s.opacity, 12) << "at " << s.at << " s";
     }
+    run.device->advance(0.1);  // half-way through a blink
+    const int opacity = overlay->getOpacity();
     run.heli().infected(false);
     EXPECT_FALSE(overlay->isVisible());
-    EXPECT_EQ(overlay->getNumberOfRunningActions(), 0);
+    run.device->advance(0.35);  // not a whole number of blinks
+    EXPECT_EQ(overlay->getOpacity(), opacity) << "the blinking stopped";
 }

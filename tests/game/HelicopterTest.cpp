@@ -369,9 +369,18 @@ TEST(ZombifiedHelicopters, WaitBelowTheScreenFacingThePlayer) {
         for (engine::Sprite* tail : heli.zombifiedHeliTailFan[z]) {
             EXPECT_NEAR(tail->getPositionX(), 0.939f * size.width, kTol);
             EXPECT_NEAR(tail->getPositionY(), 0.713f * size.height, kTol);
-            EXPECT_GT(tail->getNumberOfRunningActions(), 0);
         }
-        EXPECT_GT(heli.zombifiedHeliMainFan[z]->getNumberOfRunningActions(), 0);
+    }
+    // Their fans turn while they wait: the tail blades spin, the main fan's width pulses.
+    std::vector<float> tails, mains;
+    for (int z = 0; z < Helicopter::kZombifiedHelis; ++z) {
+        tails.push_back(heli.zombifiedHeliTailFan[z][0]->getRotation());
+        mains.push_back(heli.zombifiedHeliMainFan[z]->getScaleX());
+    }
+    device->frames(3);
+    for (int z = 0; z < Helicopter::kZombifiedHelis; ++z) {
+        EXPECT_NE(heli.zombifiedHeliTailFan[z][0]->getRotation(), tails[z]) << z;
+        EXPECT_NE(heli.zombifiedHeliMainFan[z]->getScaleX(), mains[z]) << z;
     }
 }
 

@@ -572,16 +572,19 @@ TEST(ObstaclesCarnage, KillsOnlySpentActorsWithConsecutiveCarnageSets) {
             EXPECT_FALSE(dead->isVisible());
             EXPECT_EQ(dead->getPosition(), (engine::Point2{640, 1440}));
             EXPECT_EQ(dead->getTag(), 3);
-            EXPECT_EQ(dead->getNumberOfRunningActions(), 0);
         }
         EXPECT_TRUE(c.pool[1]->isVisible());
         EXPECT_EQ(c.pool[1]->getTag(), 1);
-        EXPECT_GT(c.pool[1]->getNumberOfRunningActions(), 0);
+        const engine::Point2 survivor = c.pool[1]->getPosition();
 
         // The flip-book shows its first frame at once and is over after 6 x 0.05 s.
         device->frames(1);
         EXPECT_EQ(obs.carnageOuter[set][0]->getOpacity(), 255);
         device->advance(0.3);
         for (engine::Sprite* frame : obs.carnageOuter[set]) EXPECT_EQ(frame->getOpacity(), 0);
+        // The dead wait where they were parked; the one still standing rides on with its roof.
+        for (engine::Sprite* dead : {c.pool[0], c.pool[2]})
+            EXPECT_EQ(dead->getPosition(), (engine::Point2{640, 1440}));
+        EXPECT_NE(c.pool[1]->getPosition(), survivor);
     }
 }
