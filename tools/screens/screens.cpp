@@ -110,23 +110,18 @@ int main(int argc, char** argv) {
         d->advance(1.6);
         ok &= shoot(*d, dir, "7-game-over");
     }
-    {
+    for (const bool ceiling : {false, true}) {
         // The play area's floor and ceiling: a run with no front buildings, the helicopter left to
-        // sink until it knocks on the floor, then held up until it knocks on the ceiling.
+        // sink until it knocks on the floor, or held up from the start until it knocks on the
+        // ceiling.
         auto d = launch(w, h, 4321, 500);
         GameScene* gs = d->findNode<GameScene>();
         if (!gs) return 1;
         tapAt(*d, gs->gui.preBtns[0].unpressed->getPosition());
         gs->unschedule(&GameScene::obs_spawn);
-        auto untilKnock = [&] {
-            const size_t before = knocks(*d);
-            for (int f = 0; f < 60 * 8 && knocks(*d) == before; ++f) d->frames(1);
-        };
-        untilKnock();
-        ok &= shoot(*d, dir, "8-floor");
-        d->touchBegin(1, 0.25f * static_cast<float>(w), 0.5f * static_cast<float>(h));
-        untilKnock();
-        ok &= shoot(*d, dir, "9-ceiling");
+        if (ceiling) d->touchBegin(1, 0.25f * static_cast<float>(w), 0.5f * static_cast<float>(h));
+        for (int f = 0; f < 60 * 8 && knocks(*d) == 0; ++f) d->frames(1);
+        ok &= shoot(*d, dir, ceiling ? "9-ceiling" : "8-floor");
     }
     {
         // A new player's first lesson once its "OK!" shows.
