@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/game/GameFixture.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 
