@@ -3,6 +3,5 @@
 #include "engine/DesktopShell.h"
 
 int main(int argc, char** argv) {
-    return engine::runDesktop(
-        argc, argv, "Quorvel", [] { return std::make_unique<GameApp>(); }, "icons/quorvel-128.png");
+    return engine::runDesktop(argc, argv, GameApp::info(), [] { return std::make_unique<GameApp>(); });
 }

@@ -25,6 +25,15 @@ float GameApp::scaleRateFor(float width, float height) {
     return std::min(rate, height / kPlayAreaHeightAtRateOne);
 }
 
+engine::AppInfo GameApp::info() {
+    return {.name = "Quorvel",
+            .id = "quorvel",
+            .version = QUORVEL_VERSION,
+            .assetsMarker = "GRAPHICS",
+            .envPrefix = "QUORVEL",
+            .iconAsset = "icons/quorvel-128.png"};
+}
+
 bool GameApp::applicationDidFinishLaunching(engine::Director& director) {
     // Loaded again inside a living app, the game finds the last launch's music and rotor loops
     // still playing under the ids it stored. In a fresh process those ids name nothing yet, and

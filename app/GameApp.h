@@ -1,6 +1,7 @@
 // The game's application class: sets up the display scaling and runs the first scene.
 #pragma once
 
+#include "engine/AppInfo.h"
 #include "engine/Application.h"
 
 class GameApp : public engine::Application {
@@ -8,6 +9,9 @@ public:
     bool applicationDidFinishLaunching(engine::Director& director) override;
     void applicationDidEnterBackground(engine::Director& director) override;
     void applicationWillEnterForeground(engine::Director& director) override;
+
+    // Who the game is, for the platform layer: its name, files, version and assets.
+    static engine::AppInfo info();
 
     // The play area's height in pixels at scale rate 1 (12 grid units of 120).
     static constexpr float kPlayAreaHeightAtRateOne = 1440;

@@ -47,7 +47,7 @@ int raw() {
     if (!r) return 1;
     SDL_RenderSetLogicalSize(r, kWidth, kHeight);
     Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024);
-    SDL_Surface* logo = IMG_Load(QUORVEL_ASSETS_DIR "/GRAPHICS/BACKGROUND/developer_logo.png");
+    SDL_Surface* logo = IMG_Load(ENGINE_SOURCE_ASSETS_DIR "/GRAPHICS/BACKGROUND/developer_logo.png");
     if (!logo) return 1;
     SDL_Texture* t = SDL_CreateTextureFromSurface(r, logo);
     const float scale = GameApp::scaleRateFor(kWidth, kHeight);

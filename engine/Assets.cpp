@@ -8,30 +8,37 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/Log.h"
+
 namespace engine {
 
 namespace fs = std::filesystem;
 
-std::string findAssetsRoot(const std::string& override, const std::string& executable,
+std::string findAssetsRoot(const AppInfo& app, const std::string& override, const std::string& executable,
                            const std::string& sourceTree) {
     if (!override.empty()) return override;
     if (!executable.empty()) {
         std::error_code ec;
         const fs::path bin = fs::path(executable).parent_path();
-        // Installed: <prefix>/bin/quorvel and <prefix>/share/quorvel, wherever the prefix is.
-        for (const fs::path& candidate : {bin.parent_path() / "share" / "quorvel", bin / "assets"})
-            if (fs::is_directory(candidate / "GRAPHICS", ec)) return candidate.lexically_normal().string();
+        // Installed: <prefix>/bin/<name> (or <prefix>/games/<name>) and <prefix>/share/<id>,
+        // wherever the prefix is.
+        for (const fs::path& candidate : {bin.parent_path() / "share" / app.id, bin / "assets"})
+            if (fs::is_directory(candidate / app.assetsMarker, ec))
+                return candidate.lexically_normal().string();
     }
     return sourceTree;
 }
 
-namespace {
-std::string defaultRoot() {
+std::string sourceTreeAssetsRoot() { return ENGINE_SOURCE_ASSETS_DIR; }
+
+std::string defaultAssetsRoot(const AppInfo& app) {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    const char* env = std::getenv("QUORVEL_ASSETS");
-    return findAssetsRoot(env ? env : "", ec ? "" : exe.string(), QUORVEL_ASSETS_DIR);
+    const char* env = app.envPrefix.empty() ? nullptr : std::getenv((app.envPrefix + "_ASSETS").c_str());
+    return findAssetsRoot(app, env ? env : "", ec ? "" : exe.string(), sourceTreeAssetsRoot());
 }
+
+namespace {
 
 bool isFile(const fs::path& p) {
     std::error_code ec;
@@ -39,7 +46,7 @@ bool isFile(const fs::path& p) {
 }
 }  // namespace
 
-Assets::Assets(std::string root) : root_(root.empty() ? defaultRoot() : std::move(root)) {}
+Assets::Assets(std::string root) : root_(root.empty() ? sourceTreeAssetsRoot() : std::move(root)) {}
 
 std::string Assets::resolve(const std::string& path) const {
     if (path.empty()) return "";
@@ -83,8 +90,8 @@ void Assets::setMaxPictureSide(int pixels) {
 
 void Assets::reportDamaged(const std::string& path, const std::string& why) {
     if (!damaged_.insert(path).second) return;
-    std::fprintf(stderr, "quorvel: damaged picture %s (%s: %s); drawing a placeholder\n", path.c_str(),
-                 resolve(path).c_str(), why.c_str());
+    logFormatted("damaged picture %s (%s: %s); drawing a placeholder", path.c_str(), resolve(path).c_str(),
+                 why.c_str());
 }
 
 void Assets::reportMissing(const std::string& path) {
@@ -93,8 +100,7 @@ void Assets::reportMissing(const std::string& path) {
     for (const std::string& sp : searchPaths_)
         where += (where.empty() ? "" : ", ") + (fs::path(root_) / sp).string();
     if (where.empty()) where = root_;
-    std::fprintf(stderr, "quorvel: missing picture %s (looked in %s); drawing a placeholder\n", path.c_str(),
-                 where.c_str());
+    logFormatted("missing picture %s (looked in %s); drawing a placeholder", path.c_str(), where.c_str());
 }
 
 bool readPngSize(const std::string& file, int& width, int& height) {

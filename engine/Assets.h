@@ -1,7 +1,8 @@
 // Finding asset files: a relative asset path is looked up under each search path, inside the
 // assets root. Picture sizes are read from the PNG header, so they are known without decoding or
 // drawing. A picture that cannot be found, that is not a readable PNG, or that is larger than the
-// largest picture allowed is reported once on stderr with its path, and gets the placeholder.
+// largest picture allowed is reported once through the log sink with its path, and gets the
+// placeholder.
 #pragma once
 
 #include <map>
@@ -9,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/AppInfo.h"
 #include "engine/Math.h"
 
 namespace engine {
 
 class Assets {
 public:
-    // The root holds the search-path folders ("<root>/GRAPHICS/..."). An empty root picks the
-    // default, findAssetsRoot for this process.
+    // The root holds the search-path folders ("<root>/<search path>/..."). An empty root picks
+    // the build's own source tree (the test device's root).
     explicit Assets(std::string root = "");
 
     void setSearchPaths(std::vector<std::string> paths) { searchPaths_ = std::move(paths); }
@@ -29,9 +31,9 @@ public:
     // The pixel size of a picture; (0, 0) when it is missing, not a PNG or too large (reported
     // once).
     Size2 imageSize(const std::string& path);
-    // Prints "quorvel: missing picture <path> (looked in ...)" the first time for each path.
+    // Logs "missing picture <path> (looked in ...)" the first time for each path.
     void reportMissing(const std::string& path);
-    // Prints "quorvel: damaged picture <path> (<file>: <why>)" the first time for each path.
+    // Logs "damaged picture <path> (<file>: <why>)" the first time for each path.
     void reportDamaged(const std::string& path, const std::string& why);
     const std::set<std::string>& missing() const { return missing_; }
     // Pictures reported damaged or too large.
@@ -55,12 +57,17 @@ private:
     int maxSide_ = kMaxPictureSide;
 };
 
-// Where the assets of a program live: `override` ($QUORVEL_ASSETS) when not empty; else, for an
-// installed program at <prefix>/bin/<name>, <prefix>/share/quorvel; else an "assets" folder
+// Where the assets of `app` live: `override` when not empty; else, for an installed program at
+// <prefix>/bin/<name> or <prefix>/games/<name>, <prefix>/share/<app.id>; else an "assets" folder
 // beside the executable; else `sourceTree` (a build that runs from its build folder). The
-// folders count only when they hold "GRAPHICS".
-std::string findAssetsRoot(const std::string& override, const std::string& executable,
+// folders count only when they hold app.assetsMarker.
+std::string findAssetsRoot(const AppInfo& app, const std::string& override, const std::string& executable,
                            const std::string& sourceTree);
+// findAssetsRoot for this process: $<app.envPrefix>_ASSETS, /proc/self/exe and the build's source
+// tree.
+std::string defaultAssetsRoot(const AppInfo& app);
+// The assets folder of the source tree this program was built from.
+std::string sourceTreeAssetsRoot();
 
 // Reads width and height from a PNG file's header; false when it is not a PNG.
 bool readPngSize(const std::string& file, int& width, int& height);

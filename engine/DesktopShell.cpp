@@ -9,10 +9,12 @@
 #include <cstring>
 #include <thread>
 
+#include "engine/Assets.h"
 #include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/FrameClock.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 #include "engine/QuietStderr.h"
 #include "engine/Renderer.h"
 #include "engine/SdlInput.h"
@@ -111,10 +113,18 @@ void setWindowIcon(SDL_Window* window, const std::string& file) {
 }
 }  // namespace
 
-int runDesktop(int argc, char** argv, const std::string& title,
-               const std::function<std::unique_ptr<Application>()>& makeApp, const std::string& iconAsset) {
-    std::string program = argc > 0 ? argv[0] : "quorvel";
+int runDesktop(int argc, char** argv, const AppInfo& app,
+               const std::function<std::unique_ptr<Application>()>& makeApp) {
+    std::string program = argc > 0 ? argv[0] : app.id;
     if (auto slash = program.rfind('/'); slash != std::string::npos) program = program.substr(slash + 1);
+    const std::string& title = app.name;
+    // Put back on return, so that a host running the shell twice (a test) keeps its own sink.
+    struct SinkScope {
+        LogSink previous;
+        ~SinkScope() { setLogSink(std::move(previous)); }
+    } sinkScope{setLogSink([program](const std::string& message) {
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
+    })};
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;
     std::optional<ShellOptions> parsed = parseShellOptions(args, error);
@@ -128,7 +138,7 @@ int runDesktop(int argc, char** argv, const std::string& title,
         return 0;
     }
     if (opt.version) {
-        std::printf("%s %s\n", program.c_str(), QUORVEL_VERSION);
+        std::printf("%s %s\n", program.c_str(), app.version.c_str());
         return 0;
     }
 
@@ -197,16 +207,17 @@ int runDesktop(int argc, char** argv, const std::string& title,
         config.audio = &audio;
         config.renderer = renderer.get();
         config.keyboardIsPrimary = true;
+        config.assetsRoot = defaultAssetsRoot(app);
         config.onViewCreated = [window](const std::string& name) {
             SDL_SetWindowTitle(window, name.c_str());
             SDL_ShowWindow(window);
         };
         Director director(std::move(config));
         directorPtr = &director;
-        if (!iconAsset.empty()) setWindowIcon(window, director.assets().root() + "/" + iconAsset);
+        if (!app.iconAsset.empty()) setWindowIcon(window, director.assets().root() + "/" + app.iconAsset);
 
-        std::unique_ptr<Application> app = makeApp();
-        if (!app || !app->applicationDidFinishLaunching(director)) {
+        std::unique_ptr<Application> application = makeApp();
+        if (!application || !application->applicationDidFinishLaunching(director)) {
             std::fprintf(stderr, "%s: the game could not start\n", program.c_str());
             status = 1;
         } else {
@@ -223,22 +234,22 @@ int runDesktop(int argc, char** argv, const std::string& title,
                             director.end();
                             break;
                         case SDL_APP_DIDENTERBACKGROUND:
-                            if (!background) app->applicationDidEnterBackground(director);
+                            if (!background) application->applicationDidEnterBackground(director);
                             background = true;
                             break;
                         case SDL_APP_WILLENTERFOREGROUND:
-                            if (background) app->applicationWillEnterForeground(director);
+                            if (background) application->applicationWillEnterForeground(director);
                             background = false;
                             break;
                         case SDL_WINDOWEVENT:
                             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background) {
                                 background = true;
-                                app->applicationDidEnterBackground(director);
+                                application->applicationDidEnterBackground(director);
                             } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
                                         e.window.event == SDL_WINDOWEVENT_SHOWN) &&
                                        background) {
                                 background = false;
-                                app->applicationWillEnterForeground(director);
+                                application->applicationWillEnterForeground(director);
                             } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
                                 clock.setRefreshRate(refreshRateOf(window));
                             }
@@ -257,7 +268,7 @@ int runDesktop(int argc, char** argv, const std::string& title,
                 if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
             }
         }
-        app.reset();
+        application.reset();
     }
     renderer.reset();
     SDL_DestroyWindow(window);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/AppInfo.h"
 #include "engine/Application.h"
 
 namespace engine {
@@ -30,9 +31,9 @@ std::string shellUsage(const std::string& program);
 // Returns the process exit status: 0 after a normal end, 1 when no display can be opened, the
 // window or the app cannot start or another copy is running with the same store, 2 for a bad
 // command line or a --store file that is not a saved progress file (which is left untouched).
-// `iconAsset` is the window's icon, a PNG relative to the assets root ("" for none).
-int runDesktop(int argc, char** argv, const std::string& title,
-               const std::function<std::unique_ptr<Application>()>& makeApp,
-               const std::string& iconAsset = "");
+// `app` names the program: the window's title, its data folder, its assets and its version. While
+// it runs, engine messages are printed on stderr as "program: message".
+int runDesktop(int argc, char** argv, const AppInfo& app,
+               const std::function<std::unique_ptr<Application>()>& makeApp);
 
 }  // namespace engine

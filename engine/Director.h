@@ -38,7 +38,7 @@ struct DirectorConfig {
     KeyValueStore* store = nullptr;           // required
     AudioEngine* audio = nullptr;             // required
     Renderer* renderer = nullptr;             // null: nothing is drawn (render textures capture nothing)
-    std::string assetsRoot;                   // empty: the default root (see Assets)
+    std::string assetsRoot;                   // empty: the source tree's (see Assets)
     std::function<std::int64_t()> wallClock;  // seconds since the epoch; default: the system clock
     std::function<void(const std::string&)> onViewCreated;  // e.g. to title the window
     bool keyboardIsPrimary = false;  // the player's main input is a keyboard (a desktop), not touch

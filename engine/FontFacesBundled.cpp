@@ -8,7 +8,7 @@ namespace engine {
 
 FontFace findSansFace(bool bold, bool italic, std::string& why) {
     namespace fs = std::filesystem;
-    const fs::path folder = QUORVEL_FONTS_DIR;
+    const fs::path folder = ENGINE_BUNDLED_FONTS_DIR;
     FontFace face;
     std::error_code ec;
     const fs::path wanted = folder / (bold ? "DejaVuSansCondensed-Bold.ttf" : "DejaVuSansCondensed.ttf");

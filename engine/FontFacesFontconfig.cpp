@@ -3,13 +3,13 @@
 #include "engine/FontFaces.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#define QUORVEL_LEAK_CHECKER 1
+#define ENGINE_LEAK_CHECKER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define QUORVEL_LEAK_CHECKER 1
+#define ENGINE_LEAK_CHECKER 1
 #endif
 #endif
-#ifdef QUORVEL_LEAK_CHECKER
+#ifdef ENGINE_LEAK_CHECKER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -22,11 +22,11 @@ namespace {
 // rather than fail every sanitized test that shows a label.
 bool fontconfigReady() {
     static const bool ready = [] {
-#ifdef QUORVEL_LEAK_CHECKER
+#ifdef ENGINE_LEAK_CHECKER
         __lsan_disable();
 #endif
         const bool ok = FcInit() == FcTrue;
-#ifdef QUORVEL_LEAK_CHECKER
+#ifdef ENGINE_LEAK_CHECKER
         __lsan_enable();
 #endif
         return ok;

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "engine/FontFaces.h"
+#include "engine/Log.h"
 
 namespace engine {
 
@@ -26,7 +27,7 @@ bool gReportedMissingFace = false;
 void reportMissingFaceOnce(const std::string& why) {
     if (gReportedMissingFace) return;
     gReportedMissingFace = true;
-    std::fprintf(stderr, "quorvel: no usable sans font (%s); labels will be blank\n", why.c_str());
+    logFormatted("no usable sans font (%s); labels will be blank", why.c_str());
 }
 
 struct Face {

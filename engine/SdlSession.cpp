@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "engine/Log.h"
+
 namespace engine {
 
 namespace {
@@ -16,7 +18,7 @@ SdlSession::SdlSession(bool video, bool audio) {
     if (video) flags |= SDL_INIT_VIDEO;
     if (audio) flags |= SDL_INIT_AUDIO;
     if (SDL_InitSubSystem(flags) != 0) {
-        std::fprintf(stderr, "quorvel: cannot start SDL: %s\n", SDL_GetError());
+        logFormatted("cannot start SDL: %s", SDL_GetError());
         return;
     }
     subsystems_ = flags;

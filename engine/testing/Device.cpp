@@ -19,11 +19,11 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 }
 
 Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>()> makeApp)
-    : options_(std::move(options)), makeApp_(std::move(makeApp)) {
+    : log_(std::make_unique<LogRecorder>()), options_(std::move(options)), makeApp_(std::move(makeApp)) {
     sdl_ = std::make_unique<SdlSession>(false, false);
     std::string storePath = options_.storePath;
     if (storePath.empty()) {
-        char pattern[] = "/tmp/quorvel-device-XXXXXX";
+        char pattern[] = "/tmp/device-store-XXXXXX";
         if (char* dir = mkdtemp(pattern)) {
             tempDir_ = dir;
             storePath = tempDir_ + "/progress.db";

@@ -17,6 +17,7 @@
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/SdlSession.h"
+#include "engine/testing/LogRecorder.h"
 #include "engine/testing/RecordingAudio.h"
 
 namespace engine {
@@ -84,6 +85,9 @@ public:
     Renderer* renderer() { return renderer_.get(); }
 
     KeyValueStore& store();
+    // What the platform layer logged since the device was made (a missing picture, a store that
+    // could not save), in order.
+    const LogRecorder& log() const { return *log_; }
     const std::vector<AudioEvent>& audio() const;
     RecordingAudio& recordingAudio() { return *audio_; }
     std::int64_t wallClock() const;  // wallClockStart + floor(simulated seconds)
@@ -127,6 +131,8 @@ private:
         for (const auto& c : n->getChildren()) collect<T>(c.get(), out);
     }
 
+    // First, so that it records from the first message to the last.
+    std::unique_ptr<LogRecorder> log_;
     DeviceOptions options_;
     std::function<std::unique_ptr<Application>()> makeApp_;
     std::unique_ptr<SdlSession> sdl_;

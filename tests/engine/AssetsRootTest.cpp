@@ -9,6 +9,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+const engine::AppInfo kApp{.name = "Quorvel",
+                           .id = "quorvel",
+                           .version = "1",
+                           .assetsMarker = "GRAPHICS",
+                           .envPrefix = "QUORVEL",
+                           .iconAsset = ""};
+
 // A scratch tree with an installed prefix (bin/ and share/quorvel/GRAPHICS) and a folder that
 // only looks like one (no GRAPHICS inside).
 struct Tree {
@@ -33,11 +40,12 @@ TEST(AssetsRoot, InstalledPrefixBesideFolderOverrideAndSourceTree) {
     };
     const Case cases[] = {
         {"", t.at("usr/bin/quorvel"), t.at("usr/share/quorvel")},
+        {"", t.at("usr/games/quorvel"), t.at("usr/share/quorvel")},
         {"/elsewhere", t.at("usr/bin/quorvel"), "/elsewhere"},
         {"", t.at("empty/bin/quorvel"), src},
         {"", t.at("beside/quorvel"), t.at("beside/assets")},
         {"", "", src},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(engine::findAssetsRoot(c.override, c.executable, src), c.expected) << c.executable;
+        EXPECT_EQ(engine::findAssetsRoot(kApp, c.override, c.executable, src), c.expected) << c.executable;
 }

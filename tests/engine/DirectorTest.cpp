@@ -101,5 +101,5 @@ TEST(Shell, OptionsTable) {
     }
     char prog[] = "quorvel", bad[] = "--nope";
     char* argv[] = {prog, bad};
-    EXPECT_EQ(runDesktop(2, argv, "Quorvel", [] { return std::unique_ptr<Application>(); }), 2);
+    EXPECT_EQ(runDesktop(2, argv, enginetest::kAppInfo, [] { return std::unique_ptr<Application>(); }), 2);
 }

@@ -143,7 +143,6 @@ TEST(SceneGraph, DamagedAndGiantPicturesAreRefusedWithThePlaceholder) {
     };
     for (const auto& c : cases) std::ofstream(dir + "/" + c.name, std::ios::binary) << c.bytes;
 
-    ::testing::internal::CaptureStderr();
     auto device = enginetest::makeDevice(
         [&](Director& d) {
             auto scene = Scene::create(d);
@@ -153,16 +152,17 @@ TEST(SceneGraph, DamagedAndGiantPicturesAreRefusedWithThePlaceholder) {
         },
         true);
     device->frames(2);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/" + c.name;
         EXPECT_EQ(device->director().assets().damaged().count(path), 1u);
         EXPECT_EQ(device->director().assets().missing().count(path), 0u);
-        const std::string line = "damaged picture " + path;
-        EXPECT_NE(printed.find(line), std::string::npos) << printed;
-        EXPECT_EQ(printed.find(line), printed.rfind(line)) << "reported once";
-        EXPECT_NE(printed.find(c.says, printed.find(line)), std::string::npos) << printed;
+        const std::string line = "damaged picture " + path + " (";
+        EXPECT_EQ(device->log().count(line), 1) << "reported once:\n" << device->log().text();
+        for (const std::string& m : device->log().messages())
+            if (m.find(line) != std::string::npos) {
+                EXPECT_NE(m.find(c.says), std::string::npos) << m;
+            }
     }
     // The truncated picture keeps the sane size of its header; the others take the placeholder's.
     int w = 0, h = 0;

@@ -25,6 +25,7 @@
 #include "engine/Application.h"
 #include "engine/DesktopShell.h"
 #include "engine/KeyValueStore.h"
+#include "tests/engine/TestApp.h"
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
@@ -687,8 +688,8 @@ TEST_F(StoreTest, TheDesktopGameRefusesANamedFileThatIsNotAStoreAndASecondCopy) 
         std::string prog = "quorvel", flag = "--store", path = path_;
         char* argv[] = {prog.data(), flag.data(), path.data()};
         ::testing::internal::CaptureStderr();
-        status =
-            engine::runDesktop(3, argv, "Quorvel", [] { return std::unique_ptr<engine::Application>(); });
+        status = engine::runDesktop(3, argv, enginetest::kAppInfo,
+                                    [] { return std::unique_ptr<engine::Application>(); });
         return ::testing::internal::GetCapturedStderr();
     };
     writeBytes(path_, "# Quorvel\nA typo for the store.\n");

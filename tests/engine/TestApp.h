@@ -4,12 +4,21 @@
 #include <functional>
 #include <memory>
 
+#include "engine/AppInfo.h"
 #include "engine/Application.h"
 #include "engine/Director.h"
 #include "engine/Scene.h"
 #include "engine/testing/Device.h"
 
 namespace enginetest {
+
+// The identity the engine's tests run the desktop shell with: a game of no name in particular.
+inline const engine::AppInfo kAppInfo{.name = "Quorvel",
+                                      .id = "quorvel",
+                                      .version = "1.0.0",
+                                      .assetsMarker = "GRAPHICS",
+                                      .envPrefix = "QUORVEL",
+                                      .iconAsset = ""};
 
 struct SceneApp : engine::Application {
     std::function<std::unique_ptr<engine::Scene>(engine::Director&)> build;
