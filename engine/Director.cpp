@@ -214,6 +214,7 @@ void Director::queueTouchEnded(int id, Point2 location) {
 }
 void Director::queueKeyPressed(KeyCode key) { input_.push_back({InputEvent::KeyDown, 0, {}, key}); }
 void Director::queueKeyReleased(KeyCode key) { input_.push_back({InputEvent::Key, 0, {}, key}); }
+void Director::queueKeyCancelled(KeyCode key) { input_.push_back({InputEvent::KeyCancel, 0, {}, key}); }
 
 void Director::holdKeyAsTouch(KeyCode key, Point2 location) {
     if (!keyTouches_.emplace(key, location).second) return;
@@ -230,7 +231,7 @@ void Director::deliverInput() {
         // no longer held.
         touchStarts_.clear();
         for (const InputEvent& e : events)
-            if (e.kind == InputEvent::Key) keyTouches_.erase(e.key);
+            if (e.kind == InputEvent::Key || e.kind == InputEvent::KeyCancel) keyTouches_.erase(e.key);
         return;
     }
     while (!events.empty()) {
@@ -249,12 +250,14 @@ void Director::deliverInput() {
                 events_.dispatchTouchesMoved(scene, {Touch{e.id, e.location, it->second}});
                 break;
             }
-            case InputEvent::Ended: {
+            case InputEvent::Ended:
+            case InputEvent::Cancelled: {
                 auto it = touchStarts_.find(e.id);
                 if (it == touchStarts_.end()) break;  // began during a transition or before a scene change
                 Point2 start = it->second;
                 touchStarts_.erase(it);
-                events_.dispatchTouchesEnded(scene, {Touch{e.id, e.location, start}});
+                events_.dispatchTouchesEnded(scene, {Touch{e.id, e.location, start}},
+                                             e.kind == InputEvent::Cancelled);
                 break;
             }
             case InputEvent::KeyDown:
@@ -271,6 +274,16 @@ void Director::deliverInput() {
                     break;
                 }
                 events_.dispatchKeyReleased(scene, e.key);
+                break;
+            case InputEvent::KeyCancel:
+                if (auto held = keyTouches_.find(e.key); held != keyTouches_.end()) {
+                    const Point2 at = held->second;
+                    keyTouches_.erase(held);
+                    events.push_front(e);
+                    events.push_front({InputEvent::Cancelled, keyTouchId(e.key), at});
+                    break;
+                }
+                events_.dispatchKeyCancelled(scene, e.key);
                 break;
         }
         // Touches of keys held by a handler begin before the next event.

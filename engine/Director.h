@@ -106,6 +106,9 @@ public:
     void queueTouchEnded(int id, Point2 location);
     void queueKeyPressed(KeyCode key);
     void queueKeyReleased(KeyCode key);
+    // The key's device went away while it was held: a key held as a touch has that touch
+    // cancelled (not ended), then the key listeners hear the cancel instead of a release.
+    void queueKeyCancelled(KeyCode key);
     // From inside a key-pressed handler: the held key becomes a touch of its own (id
     // keyTouchId(key)) that begins at `location` right after the handler returns and ends at the
     // same place when the key is released, before the release reaches the key listeners. So a key
@@ -113,6 +116,8 @@ public:
     // Does nothing when the key is already held as a touch.
     void holdKeyAsTouch(KeyCode key, Point2 location);
     static int keyTouchId(KeyCode key) { return kKeyTouchIds + static_cast<int>(key); }
+    // Whether a touch is a held key's rather than a finger's or the mouse's.
+    static bool isKeyTouchId(int id) { return id >= kKeyTouchIds; }
     // Whether the host's main input is a keyboard, so the game may name keys in its hints.
     bool isKeyboardPrimary() const { return keyboardIsPrimary_; }
 
@@ -133,7 +138,7 @@ private:
     // Touch ids of held keys, far above the ids hosts give to the mouse and to fingers.
     static constexpr int kKeyTouchIds = 1 << 20;
     struct InputEvent {
-        enum Kind { Began, Moved, Ended, Key, KeyDown } kind;
+        enum Kind { Began, Moved, Ended, Cancelled, Key, KeyDown, KeyCancel } kind;
         int id = 0;
         Point2 location;
         KeyCode key = KeyCode::Other;

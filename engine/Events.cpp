@@ -183,6 +183,14 @@ void EventDispatcher::dispatchKeyReleased(Scene* scene, KeyCode key) {
     purge();
 }
 
+void EventDispatcher::dispatchKeyCancelled(Scene* scene, KeyCode key) {
+    ++depth_;
+    for (auto* l : listenersInPriorityOrder<KeyboardListener>(scene))
+        if (!l->dead_ && l->onKeyCancelled) l->onKeyCancelled(key);
+    --depth_;
+    purge();
+}
+
 void EventDispatcher::dispatchContact(Scene* scene, PhysicsBody& a, PhysicsBody& b) {
     ++depth_;
     for (auto* l : listenersInPriorityOrder<ContactListener>(scene))

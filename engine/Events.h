@@ -26,6 +26,7 @@ struct Touch {
 // Keys and gamepad buttons in the engine's own terms; the host translates its devices into these.
 // Back is the device's back key (Escape, Backspace, a gamepad's Start, a phone's back button) and
 // is only ever released. A gamepad's triggers and left stick arrive as buttons of their own.
+// New codes go at the end: tests and recorded inputs name keys by their numbers.
 enum class KeyCode {
     Back,
     Other,
@@ -49,6 +50,9 @@ enum class KeyCode {
     PadLeftTrigger,
     PadRightTrigger,
     PadStickUp,
+    PadStickDown,
+    PadStickLeft,
+    PadStickRight,
 };
 
 class EventListener {
@@ -93,12 +97,14 @@ public:
 };
 
 // Key presses arrive once per press (never repeated while the key is held); every press is
-// followed by a release.
+// followed by a release, or by a cancel when the key's device went away while it was held (a
+// controller unplugged, the window losing the keyboard): the key was not let go on purpose.
 class KeyboardListener : public EventListener {
 public:
     static std::unique_ptr<KeyboardListener> create() { return std::make_unique<KeyboardListener>(); }
     std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
+    std::function<void(KeyCode)> onKeyCancelled;
 };
 
 // Called during the physics step for every pair of bodies that starts to touch. The result
@@ -132,6 +138,7 @@ public:
     void dispatchTouchesEnded(Scene* scene, const std::vector<Touch>& touches, bool cancelled = false);
     void dispatchKeyPressed(Scene* scene, KeyCode key);
     void dispatchKeyReleased(Scene* scene, KeyCode key);
+    void dispatchKeyCancelled(Scene* scene, KeyCode key);
     void dispatchContact(Scene* scene, PhysicsBody& a, PhysicsBody& b);
     // Forgets every claimed touch (a transition starts, the app goes to the background).
     void forgetTouches() { claims_.clear(); }

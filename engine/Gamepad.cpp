@@ -36,22 +36,7 @@ void Gamepad::button(GamepadButton button, bool down) {
     }
 }
 
-void Gamepad::axis(GamepadAxis axis, float value) {
-    KeyCode key;
-    float amount;
-    switch (axis) {
-        case GamepadAxis::LeftTrigger:
-            key = KeyCode::PadLeftTrigger, amount = value;
-            break;
-        case GamepadAxis::RightTrigger:
-            key = KeyCode::PadRightTrigger, amount = value;
-            break;
-        case GamepadAxis::LeftY:
-            key = KeyCode::PadStickUp, amount = -value;
-            break;
-        default:
-            return;
-    }
+void Gamepad::lean(KeyCode key, float amount) {
     if (amount > kPressedBeyond) {
         set(key, true);
     } else if (amount < kReleasedWithin) {
@@ -59,10 +44,27 @@ void Gamepad::axis(GamepadAxis axis, float value) {
     }
 }
 
+void Gamepad::axis(GamepadAxis axis, float value) {
+    switch (axis) {
+        case GamepadAxis::LeftTrigger:
+            return lean(KeyCode::PadLeftTrigger, value);
+        case GamepadAxis::RightTrigger:
+            return lean(KeyCode::PadRightTrigger, value);
+        case GamepadAxis::LeftY:
+            lean(KeyCode::PadStickUp, -value);
+            return lean(KeyCode::PadStickDown, value);
+        case GamepadAxis::LeftX:
+            lean(KeyCode::PadStickLeft, -value);
+            return lean(KeyCode::PadStickRight, value);
+        default:
+            return;
+    }
+}
+
 void Gamepad::disconnect() {
     std::set<KeyCode> held;
     held.swap(held_);
-    for (KeyCode key : held) director_.queueKeyReleased(key);
+    for (KeyCode key : held) director_.queueKeyCancelled(key);
 }
 
 }  // namespace engine

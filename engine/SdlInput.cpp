@@ -95,7 +95,20 @@ GamepadAxis axisOf(Uint8 a) {
 }
 }  // namespace
 
-SdlInput::SdlInput(Director& director, Size2 frameSize) : director_(director), frameSize_(frameSize) {}
+SdlInput::SdlInput(Director& director, Size2 frameSize)
+    : director_(director), keyboard_(director), frameSize_(frameSize) {}
+
+namespace {
+// SDL lets go of the keys held when a window loses the keyboard by queueing their key-ups ahead
+// of the focus-lost event itself; those key-ups must count as the focus going, not as releases.
+bool focusLossQueued() {
+    SDL_Event ahead[16];
+    const int n = SDL_PeepEvents(ahead, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < n; ++i)
+        if (ahead[i].window.event == SDL_WINDOWEVENT_FOCUS_LOST) return true;
+    return false;
+}
+}  // namespace
 
 SdlInput::~SdlInput() = default;
 
@@ -142,16 +155,16 @@ bool SdlInput::handle(const SDL_Event& e) {
         }
         case SDL_KEYDOWN: {
             // Held keys repeat; the game hears one press per press.
-            KeyCode key = keyCodeOfSdlKey(e.key.keysym.sym);
-            if (!e.key.repeat && key != KeyCode::Back && key != KeyCode::Other)
-                director_.queueKeyPressed(key);
+            if (!e.key.repeat) keyboard_.key(keyCodeOfSdlKey(e.key.keysym.sym), true);
             return true;
         }
-        case SDL_KEYUP: {
-            KeyCode key = keyCodeOfSdlKey(e.key.keysym.sym);
-            if (key != KeyCode::Other) director_.queueKeyReleased(key);
+        case SDL_KEYUP:
+            if (focusLossQueued()) keyboard_.focusLost();
+            keyboard_.key(keyCodeOfSdlKey(e.key.keysym.sym), false);
             return true;
-        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keyboard_.focusLost();
+            return false;
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                 int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));

@@ -9,6 +9,7 @@
 
 #include "engine/Events.h"
 #include "engine/Gamepad.h"
+#include "engine/Keyboard.h"
 #include "engine/Math.h"
 
 union SDL_Event;
@@ -30,12 +31,14 @@ public:
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
 
-    // Returns whether the event was input (and has been queued or consumed).
+    // Returns whether the event was input (and has been queued or consumed). Window events are
+    // looked at (losing the focus lets go of the keys) but never consumed.
     bool handle(const SDL_Event& event);
 
 private:
     struct Controller;
     Director& director_;
+    Keyboard keyboard_;
     Size2 frameSize_;
     bool mouseDown_ = false;
     std::map<long long, int> fingers_;  // SDL finger id -> touch id

@@ -44,12 +44,14 @@ Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>
     config.keyboardIsPrimary = options_.keyboardIsPrimary;
     director_ = std::make_unique<Director>(std::move(config));
     gamepad_ = std::make_unique<Gamepad>(*director_);
+    keyboard_ = std::make_unique<Keyboard>(*director_);
 }
 
 Device::~Device() {
     app_.reset();
     retiredApps_.clear();
     gamepad_.reset();
+    keyboard_.reset();
     director_.reset();
     renderer_.reset();
     store_.reset();

@@ -14,6 +14,7 @@
 #include "engine/Director.h"
 #include "engine/Gamepad.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Keyboard.h"
 #include "engine/Node.h"
 #include "engine/Scene.h"
 #include "engine/SdlSession.h"
@@ -77,6 +78,11 @@ public:
     void key(KeyCode key);  // press, one frame, release, one frame
     // A game controller, as a host turns its buttons and axes into keys.
     Gamepad& gamepad() { return *gamepad_; }
+    // A keyboard as a host with a window has it: keys held through it are cancelled, not
+    // released, when the window loses the focus (loseFocus), and their late releases are ignored.
+    // (keyPress and keyRelease above go to the director directly.)
+    Keyboard& keyboard() { return *keyboard_; }
+    void loseFocus() { keyboard_->focusLost(); }
     void enterBackground();
     void enterForeground();
     // With a renderer, frames are drawn unless this is turned off (a benchmark reaching a late
@@ -142,6 +148,7 @@ private:
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Director> director_;
     std::unique_ptr<Gamepad> gamepad_;
+    std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<Application> app_;
     std::vector<std::unique_ptr<Application>> retiredApps_;
     std::int64_t frames_ = 0;
