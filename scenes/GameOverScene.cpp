@@ -9,6 +9,7 @@
 #include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 #include "ui/KeyControls.h"
+#include "ui/KeyFocus.h"
 
 namespace {
 // A run above this score has shown that the player tells zombies from victims.
@@ -50,16 +51,18 @@ void GameOverScene::touching() {
     listener->swallowTouches = true;
     listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
     listener->onTouchEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
+    listener->onTouchCancelled = [this](const engine::Touch&) { onTouchCancelled(); };
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }
 
 void GameOverScene::onKeyReleasing() {
     auto listener = engine::KeyboardListener::create();
     listener->onKeyPressed = [this](engine::KeyCode key) {
-        if (auto at = gui.keyButtonPoint(menuKeyRole(key))) director_.holdKeyAsTouch(key, *at);
+        if (auto at = keyFocus->keyPressed(key)) director_.holdKeyAsTouch(key, *at);
     };
-    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
+    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(menuReleasedKey(key)); };
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+    keyFocus = KeyFocus::attach(director_, *this, gui);
 }
 
 bool GameOverScene::onTouchBegan(const engine::Touch& touch) {
@@ -80,6 +83,12 @@ void GameOverScene::onTouchEnded(const engine::Touch& touch) {
         unschedule(&GameOverScene::goToMainMenuScene);
         goToMainMenuScene(0);
     }
+    touchBeganPos = {-1, -1};
+}
+
+void GameOverScene::onTouchCancelled() {
+    isTouching = false;
+    gui.press("", 'e');
     touchBeganPos = {-1, -1};
 }
 

@@ -14,6 +14,7 @@ class Scene;
 struct Touch;
 enum class KeyCode;
 }  // namespace engine
+class KeyFocus;
 
 class GameOverScene : public engine::Layer {
 public:
@@ -44,10 +45,13 @@ public:
     // Handlers.
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
+    // A touch taken back (a key whose device went away): the pushed button comes up silently.
+    void onTouchCancelled();
     void onBackKey(engine::KeyCode key);
 
     Tool tool;
     GUI gui;
+    KeyFocus* keyFocus = nullptr;
     bool isTouching = false;
     bool isAvailableToLeave = false;
     engine::Point2 touchBeganPos;

@@ -8,6 +8,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Scene.h"
 #include "game/StoreKeys.h"
+#include "ui/KeyFocus.h"
 
 std::unique_ptr<engine::Scene> GameScene::createScene(engine::Director& director) {
     auto scene = engine::Scene::createWithPhysics(director);
@@ -84,6 +85,9 @@ void GameScene::startGame() {
     schedule(static_cast<void (GameScene::*)(float)>(&GameScene::scoreAddition), 0.1f);
     if (menuTouchListener) director_.events().removeEventListener(menuTouchListener);
     menuTouchListener = nullptr;
+    // The focus is the menu's: a run has only the pause button, and the arrows fly.
+    if (keyFocus) keyFocus->removeFromParent();
+    keyFocus = nullptr;
     touching();
     checkingTutorialNeeds();
 }

@@ -23,6 +23,7 @@ class TouchOneByOneListener;
 struct Touch;
 enum class KeyCode;
 }  // namespace engine
+class KeyFocus;
 
 class GameScene : public engine::LayerGradient {
 public:
@@ -59,8 +60,11 @@ public:
     // Handlers.
     bool onMenuTouchBegan(const engine::Touch& touch);
     void onMenuTouchEnded(const engine::Touch& touch);
+    // A touch taken back (a key whose device went away): the pushed button comes up silently.
+    void onMenuTouchCancelled();
     void onRunTouchesBegan(const std::vector<engine::Touch>& touches);
-    void onRunTouchesEnded(const std::vector<engine::Touch>& touches);
+    // A cancelled finger ends what it began like a lifted one but presses nothing.
+    void onRunTouchesEnded(const std::vector<engine::Touch>& touches, bool cancelled = false);
     void onBackKey(engine::KeyCode key);
     // A key held as a finger: on the menu it presses buttons, in a run it climbs, fires or pauses.
     void onKeyPressed(engine::KeyCode key);
@@ -93,6 +97,7 @@ public:
     // Members, in the order the scene builds them.
     engine::TouchAllAtOnceListener* runTouchListener = nullptr;
     engine::TouchOneByOneListener* menuTouchListener = nullptr;
+    KeyFocus* keyFocus = nullptr;  // the menu's focus for keys
     Seed seed;
     Tool tool;
     GUI gui;

@@ -7,6 +7,8 @@
 #include "engine/KeyValueStore.h"
 #include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
+#include "ui/KeyControls.h"
+#include "ui/KeyFocus.h"
 
 void GameScene::touching() {
     if (!isGameStarted) {
@@ -14,6 +16,7 @@ void GameScene::touching() {
         listener->swallowTouches = true;
         listener->onTouchBegan = [this](const engine::Touch& t) { return onMenuTouchBegan(t); };
         listener->onTouchEnded = [this](const engine::Touch& t) { onMenuTouchEnded(t); };
+        listener->onTouchCancelled = [this](const engine::Touch&) { onMenuTouchCancelled(); };
         menuTouchListener =
             director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
         return;
@@ -21,14 +24,20 @@ void GameScene::touching() {
     auto listener = engine::TouchAllAtOnceListener::create();
     listener->onTouchesBegan = [this](const std::vector<engine::Touch>& t) { onRunTouchesBegan(t); };
     listener->onTouchesEnded = [this](const std::vector<engine::Touch>& t) { onRunTouchesEnded(t); };
+    listener->onTouchesCancelled = [this](const std::vector<engine::Touch>& t) {
+        onRunTouchesEnded(t, true);
+    };
     runTouchListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }
 
 void GameScene::onKeyReleasing() {
     auto listener = engine::KeyboardListener::create();
     listener->onKeyPressed = [this](engine::KeyCode key) { onKeyPressed(key); };
-    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
+    listener->onKeyReleased = [this](engine::KeyCode key) {
+        onBackKey(isGameStarted ? key : menuReleasedKey(key));
+    };
     director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+    keyFocus = KeyFocus::attach(director_, *this, gui);
 }
 
 bool GameScene::onMenuTouchBegan(const engine::Touch& touch) {
@@ -103,6 +112,13 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
     touchBeganPos = {-1, -1};
 }
 
+void GameScene::onMenuTouchCancelled() {
+    if (!isTouchable) return;
+    isTouching = false;
+    gui.press("", 'e');
+    touchBeganPos = {-1, -1};
+}
+
 namespace {
 bool onLeftHalf(const Tool& tool, engine::Point2 p) {
     return p.x < tool.visibleOrigin.x + 0.5f * tool.visibleSize.width;
@@ -126,11 +142,12 @@ void GameScene::onRunTouchesBegan(const std::vector<engine::Touch>& touches) {
     }
 }
 
-void GameScene::onRunTouchesEnded(const std::vector<engine::Touch>& touches) {
+void GameScene::onRunTouchesEnded(const std::vector<engine::Touch>& touches, bool cancelled) {
     if (!isTouchable) return;
     for (const engine::Touch& touch : touches) {
         touchEndedPos = touch.location;
-        const std::string name = gui.buttonDetection('e', touch.startLocation, touchEndedPos);
+        const std::string name =
+            cancelled ? std::string() : gui.buttonDetection('e', touch.startLocation, touchEndedPos);
         gui.press(name, 'e');
         if (name == "pause" && !isTutorialPending) {
             pauseRun();

@@ -2,11 +2,12 @@
 #include "engine/Director.h"
 #include "scenes/GameScene.h"
 #include "ui/KeyControls.h"
+#include "ui/KeyFocus.h"
 
 void GameScene::onKeyPressed(engine::KeyCode key) {
     std::optional<engine::Point2> at;
     if (!isGameStarted) {
-        at = gui.keyButtonPoint(menuKeyRole(key));
+        if (keyFocus) at = keyFocus->keyPressed(key);
     } else if (KeyRole role = runKeyRole(key); role == KeyRole::Pause) {
         at = gui.keyButtonPoint(role);
     } else if (role == KeyRole::Climb || role == KeyRole::Fire) {

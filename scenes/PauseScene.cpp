@@ -10,6 +10,7 @@
 #include "game/StoreKeys.h"
 #include "scenes/GameScene.h"
 #include "ui/KeyControls.h"
+#include "ui/KeyFocus.h"
 
 namespace a = engine::actions;
 
@@ -55,16 +56,18 @@ void PauseScene::touching() {
     listener->swallowTouches = true;
     listener->onTouchBegan = [this](const engine::Touch& t) { return onTouchBegan(t); };
     listener->onTouchEnded = [this](const engine::Touch& t) { onTouchEnded(t); };
+    listener->onTouchCancelled = [this](const engine::Touch&) { onTouchCancelled(); };
     touchListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
 }
 
 void PauseScene::onKeyReleasing() {
     auto listener = engine::KeyboardListener::create();
     listener->onKeyPressed = [this](engine::KeyCode key) {
-        if (auto at = gui.keyButtonPoint(menuKeyRole(key))) director_.holdKeyAsTouch(key, *at);
+        if (auto at = keyFocus->keyPressed(key)) director_.holdKeyAsTouch(key, *at);
     };
-    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(key); };
+    listener->onKeyReleased = [this](engine::KeyCode key) { onBackKey(menuReleasedKey(key)); };
     keyListener = director_.events().addEventListenerWithSceneGraphPriority(std::move(listener), this);
+    keyFocus = KeyFocus::attach(director_, *this, gui);
 }
 
 bool PauseScene::onTouchBegan(const engine::Touch& touch) {
@@ -113,6 +116,13 @@ void PauseScene::onTouchEnded(const engine::Touch& touch) {
         // The run under this scene is over: it goes with the stack rather than waiting under the new one.
         director_.replaceAllScenesWithFade(GameScene::createScene(director_), 0.25);
     }
+    touchBeganPos = {-1, -1};
+}
+
+void PauseScene::onTouchCancelled() {
+    if (!isTouchable) return;
+    isTouching = false;
+    gui.press("", 'e');
     touchBeganPos = {-1, -1};
 }
 

@@ -17,6 +17,7 @@ class TouchOneByOneListener;
 struct Touch;
 enum class KeyCode;
 }  // namespace engine
+class KeyFocus;
 
 class PauseScene : public engine::Layer {
 public:
@@ -39,6 +40,8 @@ public:
     // Handlers.
     bool onTouchBegan(const engine::Touch& touch);
     void onTouchEnded(const engine::Touch& touch);
+    // A touch taken back (a key whose device went away): the pushed button comes up silently.
+    void onTouchCancelled();
     void onBackKey(engine::KeyCode key);
 
     // Timer targets.
@@ -49,6 +52,7 @@ public:
 
     engine::TouchOneByOneListener* touchListener = nullptr;
     engine::KeyboardListener* keyListener = nullptr;
+    KeyFocus* keyFocus = nullptr;
     Tool tool;
     GUI gui;
     std::string pendingNotice;

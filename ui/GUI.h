@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/Math.h"
 
@@ -182,6 +183,18 @@ public:
     // and confirms with the play button or, for a model not bought, "BUY"; an open notice
     // confirms with its first button; the game-over screen with "home"; a run pauses with "pause".
     std::optional<engine::Point2> keyButtonPoint(KeyRole role);
+    // A button a key can reach: a pre-built button (index into preBtns) or a button (into btns).
+    struct KeyTarget {
+        bool prebuilt = false;
+        int index = -1;
+        engine::Point2 point;  // where a key's finger presses it: the centre of its face
+        engine::Rect box;      // what it covers, its shadow included
+        bool operator==(const KeyTarget& o) const { return prebuilt == o.prebuilt && index == o.index; }
+    };
+    // The buttons that answer a touch right now, in reading order: rows from the top (buttons
+    // whose centres lie within half a button's height of each other share a row), each row from
+    // the left.
+    std::vector<KeyTarget> keyTargets();
 
     // ---- notices (GUINotices.cpp) ----
 

@@ -31,18 +31,33 @@ KeyRole runKeyRole(KeyCode key) {
 KeyRole menuKeyRole(KeyCode key) {
     switch (key) {
         case KeyCode::Enter:
+        case KeyCode::Space:
         case KeyCode::PadA:
             return KeyRole::Confirm;
         case KeyCode::Left:
         case KeyCode::PadLeft:
+        case KeyCode::PadStickLeft:
             return KeyRole::BrowseLeft;
         case KeyCode::Right:
         case KeyCode::PadRight:
+        case KeyCode::PadStickRight:
             return KeyRole::BrowseRight;
+        case KeyCode::Up:
+        case KeyCode::PadUp:
+        case KeyCode::PadStickUp:
+            return KeyRole::FocusPrevious;
+        case KeyCode::Down:
+        case KeyCode::PadDown:
+        case KeyCode::PadStickDown:
+            return KeyRole::FocusNext;
+        case KeyCode::PadB:
+            return KeyRole::Back;
         default:
             return KeyRole::None;
     }
 }
+
+KeyCode menuReleasedKey(KeyCode key) { return menuKeyRole(key) == KeyRole::Back ? KeyCode::Back : key; }
 
 engine::Point2 keyFingerPoint(const Tool& tool, bool leftHalf) {
     return tool.visibleOrigin + engine::Point2{tool.visibleSize.width * (leftHalf ? 0.25f : 0.75f),

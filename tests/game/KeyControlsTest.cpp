@@ -165,8 +165,9 @@ TEST(KeyControls, MenuArrowsBrowseAndEnterPlaysOrBuys) {
     EXPECT_EQ(menu.selected(), 1);
     menu.press(KeyCode::Enter);  // model 2 is not bought: BUY
     EXPECT_EQ(menu.notice(), "payment");
-    menu.press(KeyCode::Right);  // the shop does not browse under a notice
+    menu.press(KeyCode::Right);  // the shop does not browse under a notice: the focus moves
     EXPECT_EQ(menu.selected(), 1);
+    menu.press(KeyCode::Left);   // and back
     menu.press(KeyCode::Enter);  // the first button: buy
     menu.device->advance(0.2);
     EXPECT_EQ(menu.notice(), "heli purchased");
@@ -178,10 +179,13 @@ TEST(KeyControls, MenuArrowsBrowseAndEnterPlaysOrBuys) {
     EXPECT_TRUE(menu.gs->isGameStarted);
 }
 
+// As the first key (the focus not shown yet), Enter presses the screen's main button, and a
+// locked model has none.
 TEST(KeyControls, EnterDoesNothingForALockedModel) {
     KeyRig menu;
     menu.toMenu();
-    for (int i = 0; i < 3; ++i) menu.press(KeyCode::Right);
+    const engine::Point2 arrow = menu.gs->gui.preBtns[2].unpressed->getPosition();
+    for (int i = 0; i < 3; ++i) menu.device->tap(arrow.x, arrow.y);
     ASSERT_EQ(menu.selected(), 3);  // needs a high score of 5000
     menu.press(KeyCode::Enter);
     EXPECT_EQ(menu.notice(), "");
@@ -330,3 +334,4 @@ TEST(KeyControls, LessonsNameTheKeysOnADesktopAndAKeyLeavesThem) {
         EXPECT_TRUE(next == nullptr || next->tutorialTag != 1);
     }
 }
+
