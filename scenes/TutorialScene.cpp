@@ -1,5 +1,7 @@
 #include "scenes/TutorialScene.h"
 
+#include <algorithm>
+
 #include "engine/Actions.h"
 #include "engine/Director.h"
 #include "engine/DrawNode.h"
@@ -18,10 +20,11 @@ namespace {
 constexpr std::uint8_t kDimOpacity = 100;
 constexpr float kFingerRestScale = 0.5f;
 constexpr float kOkRestScale = 0.875f;
-constexpr const char* kKeyHintFly = "KEYS: HOLD SPACE TO FLY, J TO SHOOT";
-constexpr const char* kKeyHintShoot = "KEYS: HOLD J TO SHOOT";
-constexpr float kKeyHintSize = 0.35f;   // units of 120 x scale rate
-constexpr float kKeyHintHeight = 0.6f;  // share of the visible height, between prompt and finger
+// Short enough to stand on one line, as large as the lesson's own text, in a lesson's half of a
+// 16:9 band.
+constexpr const char* kKeyHintFly = "SPACE FLIES, J SHOOTS";
+constexpr const char* kKeyHintShoot = "HOLD J TO SHOOT";
+constexpr float kKeyHintMargin = 0.25f;  // units of 120 x scale rate, kept clear on either side
 // After "OK!" shows, the lesson becomes leavable a hair later.
 constexpr float kLeavableAfterOkSeconds = 0.01f;
 
@@ -95,9 +98,20 @@ bool TutorialScene::init(std::unique_ptr<engine::RenderTexture> snapshot, int le
         finger->runAction(pulse(kFingerRestScale));
         schedule(&TutorialScene::actionFinger, 1.0f);
         if (director_.isKeyboardPrimary()) {
-            // On a desktop the keys do the same as the fingers; the first lesson names both.
-            auto hint = tool.myLabel(lesson == 1 ? kKeyHintFly : kKeyHintShoot, kKeyHintSize * unit);
-            hint->setPosition(x * band.width + band.x, kKeyHintHeight * band.height + band.y);
+            // On a desktop the keys do the same as the fingers; the first lesson names both. The
+            // hint is said as large as the lesson itself, on one line in the lesson's half of the
+            // band, between the prompt and the finger at the top of its pulse; it is shrunk only
+            // where that room is too small for it (narrow or very small screens).
+            const float promptSize = promptLabel->getSystemFontSize();
+            auto hint = tool.myLabel(lesson == 1 ? kKeyHintFly : kKeyHintShoot, promptSize);
+            const float top = promptLabel->getPositionY() - promptLabel->getContentSize().height / 2;
+            const float bottom = finger->getPositionY() + finger->getContentSize().height / 2;
+            const float wide = band.width / 2 - 2 * kKeyHintMargin * unit;
+            const float high = top - bottom - kKeyHintMargin * unit;
+            const engine::Size2 need = hint->getContentSize();
+            const float fit = std::min({1.0f, wide / need.width, high / need.height});
+            if (fit < 1) hint->setSystemFontSize(promptSize * fit);
+            hint->setPosition(x * band.width + band.x, (top + bottom) / 2);
             keyHint = addChild(std::move(hint));
         }
     } else {

@@ -8,6 +8,7 @@
 #include "engine/Events.h"
 #include "engine/Gamepad.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Label.h"
 #include "engine/Physics.h"
 #include "engine/Sprite.h"
 #include "scenes/GameOverScene.h"
@@ -335,3 +336,57 @@ TEST(KeyControls, LessonsNameTheKeysOnADesktopAndAKeyLeavesThem) {
     }
 }
 
+// On a desktop the key hint of the first two lessons is as large as the lesson's own text, on
+// one line inside the lesson's half of the band, clear of the prompt and of the finger at its
+// largest, at every screen shape; it is smaller only where that room is too small for it.
+TEST(KeyControls, TheKeyHintIsAsLargeAsTheLessonAndStaysInItsHalf) {
+    const std::pair<int, int> shapes[] = {{1280, 720},  {1920, 1080}, {2340, 1080}, {2532, 1170},
+                                          {2560, 1080}, {2796, 1290}, {1280, 800},  {2048, 1536},
+                                          {1024, 768},  {800, 600},   {800, 480},   {640, 360}};
+    auto inside = [](engine::Rect inner, engine::Rect outer) {
+        return inner.minX() >= outer.minX() && inner.maxX() <= outer.maxX() && inner.minY() >= outer.minY() &&
+               inner.maxY() <= outer.maxY();
+    };
+    auto apart = [](engine::Rect a, engine::Rect b) {
+        return a.maxX() <= b.minX() || b.maxX() <= a.minX() || a.maxY() <= b.minY() || b.maxY() <= a.minY();
+    };
+    for (auto [w, h] : shapes) {
+        engine::testing::DeviceOptions o = gametest::headless(w, h);
+        o.keyboardIsPrimary = true;
+        auto device = gametest::makeDevice(o);
+        gametest::launchToMenu(*device);
+        device->key(KeyCode::Enter);
+        for (int lesson : {1, 2}) {
+            const std::string shape =
+                std::to_string(w) + "x" + std::to_string(h) + ", lesson " + std::to_string(lesson);
+            TutorialScene* t = nullptr;
+            for (int i = 0; i < 600 && !(t && t->tutorialTag == lesson); ++i) {
+                device->frames(1);
+                t = device->findNode<TutorialScene>();
+            }
+            ASSERT_TRUE(t && t->tutorialTag == lesson) << shape;
+            ASSERT_NE(t->keyHint, nullptr) << shape;
+            const engine::Rect band = GUI::layoutBand(t->tool);
+            const engine::Rect half{band.x + (lesson == 1 ? 0 : band.width / 2), band.y, band.width / 2,
+                                    band.height};
+            const engine::Rect hint = Device::inkBox(t->keyHint);
+            const float size = t->keyHint->getSystemFontSize(),
+                        promptSize = t->promptLabel->getSystemFontSize();
+            EXPECT_TRUE(inside(hint, half)) << shape;
+            EXPECT_LE(size, promptSize) << shape;
+            // Where the play area fits a screen of 16:9 or wider, there is room for it at full size.
+            if (w * 9 >= h * 16 && 1440 * t->tool.scaleRate() <= h + 0.5f) {
+                EXPECT_EQ(size, promptSize) << shape;
+            }
+            EXPECT_TRUE(apart(hint, Device::inkBox(t->promptLabel))) << shape;
+            const engine::Size2 finger = t->finger->getContentSize();  // its pulse swells to full size
+            const engine::Point2 f = t->finger->getPosition();
+            EXPECT_TRUE(
+                apart(hint, {f.x - finger.width / 2, f.y - finger.height / 2, finger.width, finger.height}))
+                << shape;
+            // Lift the key as soon as the lesson may be left, as a player does.
+            device->advance(1.2);
+            device->key(KeyCode::Space);
+        }
+    }
+}
