@@ -53,8 +53,12 @@ std::optional<GUI::KeyTarget> KeyFocus::current() {
     if (!focusable(gui_)) return std::nullopt;
     const std::vector<GUI::KeyTarget> targets = gui_.keyTargets();
     if (targets.empty()) return std::nullopt;
-    if (wanted_ && std::find(targets.begin(), targets.end(), *wanted_) != targets.end())
-        return *std::find(targets.begin(), targets.end(), *wanted_);
+    const std::string notice = gui_.getNoticeDesignation();
+    for (auto spot = trail_.rbegin(); spot != trail_.rend(); ++spot) {
+        if (spot->notice != notice) continue;
+        if (auto it = std::find(targets.begin(), targets.end(), spot->target); it != targets.end())
+            return *it;
+    }
     if (auto main = gui_.keyButtonPoint(KeyRole::Confirm))
         for (const GUI::KeyTarget& t : targets)
             if (t.point.x == main->x && t.point.y == main->y) return t;
@@ -108,7 +112,9 @@ void KeyFocus::move(int step) {
     const auto it = from ? std::find(targets.begin(), targets.end(), *from) : targets.end();
     const int n = static_cast<int>(targets.size());
     const int i = it == targets.end() ? 0 : static_cast<int>(it - targets.begin());
-    wanted_ = targets[static_cast<size_t>(((i + step) % n + n) % n)];
+    const std::string notice = gui_.getNoticeDesignation();
+    std::erase_if(trail_, [&](const Spot& spot) { return spot.notice == notice; });
+    trail_.push_back({targets[static_cast<size_t>(((i + step) % n + n) % n)], notice});
 }
 
 void KeyFocus::hide() {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/DrawNode.h"
 #include "ui/GUI.h"
@@ -44,9 +46,14 @@ private:
     GUI& gui_;
     bool shown_ = false;
     std::optional<engine::Point2> lastPoint_;  // where the ring was last drawn
-    // The button the player moved the focus to; while it does not answer (a notice over it) the
-    // focus shows on the screen's main button, or when there is none (a locked model has no
-    // play button) on the button nearest to where the ring was, and comes back when it answers
-    // again.
-    std::optional<GUI::KeyTarget> wanted_;
+    // Where the player moved the focus, one place per notice (or none) it was moved under, the
+    // latest last. The focus shows on the latest of them that answers now under the notice open
+    // now; when none does, on the screen's main button, or where there is none (a locked model
+    // has no play button) on the button nearest to where the ring was. So closing a notice brings
+    // the focus back to the button that opened it.
+    struct Spot {
+        GUI::KeyTarget target;
+        std::string notice;
+    };
+    std::vector<Spot> trail_;
 };

@@ -318,3 +318,24 @@ TEST(KeyFocus, FirstKeyShowsItATouchHidesItAndEveryWayMovesIt) {
         EXPECT_EQ(focused(*d), w.after) << w.what;  // shown again where it was
     }
 }
+
+// A notice opened by key takes the focus to its first button; closed, it gives the focus back
+// to the button that opened it.
+TEST(KeyFocus, TheFocusComesBackToTheButtonThatOpenedANotice) {
+    auto d = reach(kScreens[0]);  // main menu
+    d->key(KeyCode::Down);
+    for (int i = 0; i < 4 && focused(*d) != "settings"; ++i) d->key(KeyCode::Down);
+    ASSERT_EQ(focused(*d), "settings");
+    d->key(KeyCode::Enter);
+    d->advance(0.2);
+    ASSERT_EQ(gametest::gameScene(*d)->gui.getNoticeDesignation(), "settings");
+    EXPECT_EQ(focused(*d), "settings music");
+    d->key(KeyCode::Down);
+    d->key(KeyCode::Enter);  // the sound toggle: the notice closes and opens again
+    d->advance(0.3);
+    EXPECT_EQ(focused(*d), "settings sound");
+    d->backKey();
+    d->advance(0.2);
+    EXPECT_EQ(gametest::gameScene(*d)->gui.getNoticeDesignation(), "");
+    EXPECT_EQ(focused(*d), "settings");
+}
