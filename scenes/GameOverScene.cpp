@@ -66,31 +66,18 @@ void GameOverScene::onKeyReleasing() {
 }
 
 bool GameOverScene::onTouchBegan(const engine::Touch& touch) {
-    touchBeganPos = {-1, -1};
-    if (isTouching) return true;
-    isTouching = true;
-    touchBeganPos = touch.location;
-    gui.press(gui.buttonDetection('b', touchBeganPos, {0, 0}), 'b');
+    press.began(gui, touch.location);
     return true;
 }
 
 void GameOverScene::onTouchEnded(const engine::Touch& touch) {
-    isTouching = false;
-    touchEndedPos = touch.location;
-    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
-    gui.press(name, 'e');
-    if (name == "home") {
+    if (press.ended(gui, touch.location) == "home") {
         unschedule(&GameOverScene::goToMainMenuScene);
         goToMainMenuScene(0);
     }
-    touchBeganPos = {-1, -1};
 }
 
-void GameOverScene::onTouchCancelled() {
-    isTouching = false;
-    gui.press("", 'e');
-    touchBeganPos = {-1, -1};
-}
+void GameOverScene::onTouchCancelled() { press.cancelled(gui); }
 
 void GameOverScene::onBackKey(engine::KeyCode key) {
     if (key != engine::KeyCode::Back) return;

@@ -6,6 +6,7 @@
 
 #include "engine/Layer.h"
 #include "game/Tool.h"
+#include "ui/ButtonPress.h"
 #include "ui/GUI.h"
 
 namespace engine {
@@ -52,10 +53,9 @@ public:
     Tool tool;
     GUI gui;
     KeyFocus* keyFocus = nullptr;
-    bool isTouching = false;
     bool isAvailableToLeave = false;
-    engine::Point2 touchBeganPos;
-    engine::Point2 touchEndedPos;
+    // A second finger spoils the first one's press: its lift can no longer hit a button.
+    ButtonPress press{ButtonPress::SecondFinger::SpoilsIt};
     engine::RenderTexture* screenShot_gos = nullptr;  // the snapshot node, once added
     // Set by the first leave: the scene is left once however it is asked to.
     bool hasLeft = false;

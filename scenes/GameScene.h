@@ -11,6 +11,7 @@
 #include "game/Obstacles.h"
 #include "game/Seed.h"
 #include "game/Tool.h"
+#include "ui/ButtonPress.h"
 #include "ui/GUI.h"
 
 namespace engine {
@@ -108,14 +109,13 @@ public:
     int heliMaxHP = 0;
     bool isGameStarted = false;
     bool isTouchable = false;
-    bool isTouching = false;
     bool isHeliControllable = true;
     bool isPunished = false;
     bool isHeliAlive = true;
     bool isResultFinal = false;  // the game-over scene has read the run's score and coins
     bool isTutorialPending = false;
-    engine::Point2 touchBeganPos;
-    engine::Point2 touchEndedPos;
+    // The main menu's buttons answer one finger at a time.
+    ButtonPress menuPress{ButtonPress::SecondFinger::Ignored};
     // Run touches still down that fly (true: began on the left half) or fire, by touch id.
     std::map<int, bool> heldFingers;
 };

@@ -42,19 +42,13 @@ void GameScene::onKeyReleasing() {
 
 bool GameScene::onMenuTouchBegan(const engine::Touch& touch) {
     // Every touch is claimed, so a second finger is swallowed and ignored while one is down.
-    if (!isTouchable || isTouching) return true;
-    isTouching = true;
-    touchBeganPos = touch.location;
-    gui.press(gui.buttonDetection('b', touchBeganPos, {0, 0}), 'b');
+    if (isTouchable) menuPress.began(gui, touch.location);
     return true;
 }
 
 void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
     if (!isTouchable) return;
-    isTouching = false;
-    touchEndedPos = touch.location;
-    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
-    gui.press(name, 'e');
+    const std::string name = menuPress.ended(gui, touch.location);
     engine::KeyValueStore& store = tool.store;
     if (name == "play") {
         gui.remove("main menu");
@@ -109,14 +103,10 @@ void GameScene::onMenuTouchEnded(const engine::Touch& touch) {
     } else if (name == "exit no") {
         gui.showNoticeBoard(false, "exit");
     }
-    touchBeganPos = {-1, -1};
 }
 
 void GameScene::onMenuTouchCancelled() {
-    if (!isTouchable) return;
-    isTouching = false;
-    gui.press("", 'e');
-    touchBeganPos = {-1, -1};
+    if (isTouchable) menuPress.cancelled(gui);
 }
 
 namespace {
@@ -128,11 +118,10 @@ bool onLeftHalf(const Tool& tool, engine::Point2 p) {
 void GameScene::onRunTouchesBegan(const std::vector<engine::Touch>& touches) {
     if (!isTouchable) return;
     for (const engine::Touch& touch : touches) {
-        touchBeganPos = touch.location;
-        const std::string name = gui.buttonDetection('b', touchBeganPos, {0, 0});
+        const std::string name = gui.buttonDetection('b', touch.location, {0, 0});
         if (!isTutorialPending) gui.press(name, 'b');
         if (name == "pause" || !isHeliControllable) continue;
-        const bool left = onLeftHalf(tool, touchBeganPos);
+        const bool left = onLeftHalf(tool, touch.location);
         heldFingers[touch.id] = left;
         if (left) {
             helicopter.fly();
@@ -145,9 +134,8 @@ void GameScene::onRunTouchesBegan(const std::vector<engine::Touch>& touches) {
 void GameScene::onRunTouchesEnded(const std::vector<engine::Touch>& touches, bool cancelled) {
     if (!isTouchable) return;
     for (const engine::Touch& touch : touches) {
-        touchEndedPos = touch.location;
         const std::string name =
-            cancelled ? std::string() : gui.buttonDetection('e', touch.startLocation, touchEndedPos);
+            cancelled ? std::string() : gui.buttonDetection('e', touch.startLocation, touch.location);
         gui.press(name, 'e');
         if (name == "pause" && !isTutorialPending) {
             pauseRun();

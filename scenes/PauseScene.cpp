@@ -71,22 +71,13 @@ void PauseScene::onKeyReleasing() {
 }
 
 bool PauseScene::onTouchBegan(const engine::Touch& touch) {
-    if (!isTouchable) return true;
-    touchBeganPos = {-1, -1};
-    // A second finger spoils the first one's press: its end can no longer hit a button.
-    if (isTouching) return true;
-    isTouching = true;
-    touchBeganPos = touch.location;
-    gui.press(gui.buttonDetection('b', touchBeganPos, {0, 0}), 'b');
+    if (isTouchable) press.began(gui, touch.location);
     return true;
 }
 
 void PauseScene::onTouchEnded(const engine::Touch& touch) {
     if (!isTouchable) return;
-    isTouching = false;
-    touchEndedPos = touch.location;
-    const std::string name = gui.buttonDetection('e', touchBeganPos, touchEndedPos);
-    gui.press(name, 'e');
+    const std::string name = press.ended(gui, touch.location);
     engine::KeyValueStore& store = tool.store;
     if (name == "paused resume") {
         prepareToPopGameScene();
@@ -116,14 +107,10 @@ void PauseScene::onTouchEnded(const engine::Touch& touch) {
         // The run under this scene is over: it goes with the stack rather than waiting under the new one.
         director_.replaceAllScenesWithFade(GameScene::createScene(director_), 0.25);
     }
-    touchBeganPos = {-1, -1};
 }
 
 void PauseScene::onTouchCancelled() {
-    if (!isTouchable) return;
-    isTouching = false;
-    gui.press("", 'e');
-    touchBeganPos = {-1, -1};
+    if (isTouchable) press.cancelled(gui);
 }
 
 void PauseScene::onBackKey(engine::KeyCode key) {

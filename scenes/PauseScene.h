@@ -7,6 +7,7 @@
 
 #include "engine/Layer.h"
 #include "game/Tool.h"
+#include "ui/ButtonPress.h"
 #include "ui/GUI.h"
 
 namespace engine {
@@ -58,9 +59,8 @@ public:
     std::string pendingNotice;
     std::int64_t pauseStart = 0;  // wall-clock seconds when the pause began
     bool isTouchable = false;
-    bool isTouching = false;
     bool leaving = false;
-    engine::Point2 touchBeganPos;
-    engine::Point2 touchEndedPos;
+    // A second finger spoils the first one's press: its lift can no longer hit a button.
+    ButtonPress press{ButtonPress::SecondFinger::SpoilsIt};
     engine::RenderTexture* screenShot_ps = nullptr;  // the snapshot node, once added
 };
