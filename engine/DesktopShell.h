@@ -1,32 +1,17 @@
-// The desktop host: parses the command line, opens the window, runs the application's frames
-// until it ends.
+// The desktop host: parses the command line (engine/DesktopOptions.h), opens the window, runs the
+// application's frames until it ends.
 //   quorvel [--window WxH] [--fullscreen] [--store PATH] [--mute] [--help] [--version]
 #pragma once
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "engine/AppInfo.h"
 #include "engine/Application.h"
+#include "engine/DesktopOptions.h"
 
 namespace engine {
-
-struct ShellOptions {
-    int width = 1280, height = 720;
-    bool fullscreen = false;
-    std::string storePath;  // empty: the default location
-    bool mute = false;
-    bool help = false;
-    bool version = false;
-};
-
-// Parses the arguments after the program name. On a bad option returns nothing and sets `error`
-// to a one-line explanation.
-std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& args, std::string& error);
-std::string shellUsage(const std::string& program);
 
 // Returns the process exit status: 0 after a normal end, 1 when no display can be opened, the
 // window or the app cannot start or another copy is running with the same store, 2 for a bad

@@ -68,38 +68,3 @@ TEST(Director, FadeGoesThroughBlackAndCrossFadeBlends) {
     EXPECT_EQ(blend.r, 255);
     EXPECT_NEAR(blend.g, 128, 12);
 }
-
-TEST(Shell, OptionsTable) {
-    struct Case {
-        std::vector<std::string> args;
-        bool ok;
-        int w, h;
-        std::string store;
-    };
-    const Case cases[] = {
-        {{}, true, 1280, 720, ""},
-        {{"--window", "1920x1080", "--mute"}, true, 1920, 1080, ""},
-        {{"--store", "/tmp/p.db", "--fullscreen"}, true, 1280, 720, "/tmp/p.db"},
-        {{"--window"}, false, 0, 0, ""},
-        {{"--window", "big"}, false, 0, 0, ""},
-        {{"--window", "1920x1080x3"}, false, 0, 0, ""},
-        {{"--window", "10x10"}, false, 0, 0, ""},
-        {{"--store"}, false, 0, 0, ""},
-        {{"--frobnicate"}, false, 0, 0, ""},
-    };
-    for (const Case& c : cases) {
-        std::string error;
-        auto o = parseShellOptions(c.args, error);
-        EXPECT_EQ(o.has_value(), c.ok) << (c.args.empty() ? "" : c.args[0]);
-        if (!o) {
-            EXPECT_FALSE(error.empty());
-            continue;
-        }
-        EXPECT_EQ(o->width, c.w);
-        EXPECT_EQ(o->height, c.h);
-        EXPECT_EQ(o->storePath, c.store);
-    }
-    char prog[] = "quorvel", bad[] = "--nope";
-    char* argv[] = {prog, bad};
-    EXPECT_EQ(runDesktop(2, argv, enginetest::kAppInfo, [] { return std::unique_ptr<Application>(); }), 2);
-}
