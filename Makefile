@@ -1,4 +1,5 @@
-# The two commands: `make run` and `make test`. Both install what is missing first.
+# The two commands: `make run` and `make test`. Both install what is missing first. `make run`
+# builds the game alone (its program and the two libraries it links); `make test` builds the rest.
 # The browser build: `make web` (into build-web/), `make web-run`, `make web-test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -9,8 +10,11 @@ PREFIX     ?= /usr/local
 DEB_PACKAGES := cmake g++ make pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev \
                 libsdl2-mixer-dev libsqlite3-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra \
                 libgtest-dev libbenchmark-dev
-# Making and checking the Debian package.
-PACKAGE_TOOLS := dpkg-dev file desktop-file-utils appstream
+# Making and checking the Debian package; mmdebstrap makes the clean root of package-check-full.
+PACKAGE_TOOLS := dpkg-dev file desktop-file-utils appstream lintian
+PACKAGE_ROOT_TOOLS := mmdebstrap
+# The Debian release whose clean root the package is installed into.
+PACKAGE_SUITE ?= bookworm
 
 # The browser build. WEB_DEPS: a folder with the libraries' source archives and their SHA256SUMS
 # (empty: download them). The libraries are built once into $(WEB_BUILD)/.libs.
@@ -22,7 +26,8 @@ WEB_PACKAGES := emscripten nodejs chromium fonts-dejavu-core fonts-dejavu-extra 
 
 -include tools/assets/assets.mk
 
-.PHONY: all deps package-tools build run test test-normal test-asan soak bench install package package-check \
+.PHONY: all deps package-tools configure game installable build run test test-normal test-asan soak bench install package \
+        package-check package-check-full \
         format clean web-deps web web-run web-test web-bench
 
 all: build
@@ -52,11 +57,18 @@ deps:
 package-tools:
 	$(call install-missing,$(PACKAGE_TOOLS))
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+# The game alone: the program and what it links, no tests, benchmarks or tools.
+game: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quorvel
+
+# Everything: the game, its man page, the tests, the benchmarks.
+build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
-run: build
+run: game
 	./$(BUILD)/quorvel $(ARGS)
 
 # The whole suite twice: the normal build, then AddressSanitizer + UndefinedBehaviorSanitizer
@@ -90,17 +102,27 @@ soak: deps
 	SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen \
 	./$(ASAN_BUILD)/quorvel_soak --minutes $(SOAK_MINUTES) --seed $(SOAK_SEED)
 
+# What installing needs: the program and its man page.
+installable: configure
+	cmake --build $(BUILD) -j$(JOBS) --target quorvel quorvel_man
+
 # Installs the game under PREFIX (default /usr/local; DESTDIR is honoured).
-install: build
+install: installable
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, $(BUILD)/quorvel_<version>_<arch>.deb.
-package: build package-tools
+package: installable package-tools
 	cd $(BUILD) && cpack -G DEB
 
-# Unpacks the package into a scratch root and checks what a user would get from it.
+# lintian, then the package unpacked into a scratch root: what a user would get from it.
 package-check: package
 	bash .ci/check-package $(BUILD)
+
+# The above, then the package installed with apt into a clean $(PACKAGE_SUITE) root made by
+# mmdebstrap (which fetches that root from a Debian mirror), run there and removed again.
+package-check-full: package-check
+	$(call install-missing,$(PACKAGE_ROOT_TOOLS))
+	bash .ci/check-package-root $(BUILD) $(PACKAGE_SUITE)
 
 # Benchmarks (Release-like build); see bench/.
 bench: build
