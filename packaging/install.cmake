@@ -22,6 +22,7 @@ configure_file(${packaging}/${QUORVEL_APP_ID}.metainfo.xml.in
                ${CMAKE_CURRENT_BINARY_DIR}/${QUORVEL_APP_ID}.metainfo.xml @ONLY)
 
 # The package's changelog must start with the version being packaged.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${packaging}/changelog)
 file(STRINGS ${packaging}/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^quorvel \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog starts with '${changelog_top}': add an entry for ${PROJECT_VERSION}")
@@ -42,6 +43,7 @@ add_custom_command(OUTPUT ${changelog_gz}
   COMMAND ${QUORVEL_GZIP} -9nc ${packaging}/changelog > ${changelog_gz}
   DEPENDS ${packaging}/changelog
   COMMENT "Compressing the package's changelog")
+# The man page and the package's changelog, what installing needs besides the program.
 add_custom_target(quorvel_man ALL DEPENDS ${man_page}.gz ${changelog_gz})
 
 # The desktop entry names the program by its full path: a desktop session's PATH need not hold
