@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/DrawLog.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "tests/support/GameFixture.h"
@@ -251,7 +252,7 @@ void bench(const char* name, void* window, int frame, int rounds) {
             if (f < kRunFrames - kSearchFrames) return;
             if (f == kRunFrames - kSearchFrames) {
                 dev.setDrawing(true);
-                dev.renderer()->setLog(&log);
+                engine::DrawProbe::observe(*dev.renderer(), &log);
             } else if (int n = drawCalls(log); n > best) {
                 best = n;
                 frame = f - 1;
@@ -260,12 +261,12 @@ void bench(const char* name, void* window, int frame, int rounds) {
         });
     }
     auto d = lateRun(window, frame, [](engine::testing::Device&, int) {});
-    SDL_Renderer* r = static_cast<SDL_Renderer*>(d->renderer()->sdlHandle());
+    SDL_Renderer* r = static_cast<SDL_Renderer*>(engine::DrawProbe::sdlRenderer(*d->renderer()));
     engine::DrawLog log;
     d->director().drawFrame();  // loads what the frame needs
-    d->renderer()->setLog(&log);
+    engine::DrawProbe::observe(*d->renderer(), &log);
     d->director().drawFrame();
-    d->renderer()->setLog(nullptr);
+    engine::DrawProbe::observe(*d->renderer(), nullptr);
     Uint32 clear = 0;
     bool cleared = false;
     std::vector<Batch> batches = fewest(log, clear, cleared);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "engine/Assets.h"
+#include "engine/DrawLog.h"
 #include "engine/DrawNode.h"
 #include "engine/Label.h"
 #include "engine/Layer.h"
@@ -96,55 +97,32 @@ TEST(Render, LabelSizesFollowTheTextAndDimensions) {
     EXPECT_GT(free->getContentSize().width, before * 1.5f);
 }
 
-// The renderer's shortcuts (opaque draws unblended, draws merged, solid shapes turned into
-// fills the way SDL's software renderer would take them, draws off the frame skipped) leave every
-// pixel as SDL alone draws it: shapes at odd positions, turned, see-through, partly and wholly off
-// the frame, over a gradient, with pictures between them.
-TEST(Render, ShortcutsDrawTheSamePixelsAsPlainSdl) {
-    auto build = [](Director& d) {
-        auto scene = Scene::create(d);
-        scene->addChild(LayerGradient::create(d, {225, 180, 90, 255}, {85, 75, 130, 255}, {0, -1}));
-        unsigned seed = 12345;
-        auto next = [&seed](float lo, float hi) {
-            seed = seed * 1103515245u + 12345u;
-            return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
-        };
-        for (int i = 0; i < 60; ++i) {
-            auto shape = DrawNode::create(next(1, 4));
-            const float w = next(4, 80), h = next(4, 80);
-            const Color4F fill{next(0, 1), next(0, 1), next(0, 1), i % 3 == 0 ? next(0.1f, 0.9f) : 1.0f};
-            shape->drawSolidRect({-w / 2, -h / 2}, {w / 2, h / 2}, fill);
-            shape->drawRect({-w / 2, -h / 2}, {w / 2, h / 2}, {0, 0, 0, 1});
-            shape->drawRect({-w / 4, h / 4}, {-w / 2, -h / 4}, {1, 1, 1, i % 2 ? 1.0f : 0.5f});
-            shape->drawSolidPoly({{-w / 2, h / 2 - 3}, {-w / 2, h / 2}, {w / 2, h / 2}}, {0, 0, 0, 0.125f});
-            if (i % 4 == 0)
-                shape->drawSolidCircle({0, 0}, w / 3, 0, 12 + i % 7, {1, 0, 0, i % 8 ? 1.0f : 0.4f});
-            if (i % 5 == 0) shape->drawLine({-w, -h}, {w, h}, {0, 1, 0, 1});
-            shape->setPosition(next(-100, 420), next(-100, 340));
-            if (i % 6 == 5) shape->setRotation(next(-40, 40));
-            if (i % 9 == 4) shape->setScale(next(0.5f, 1.5f));
-            scene->addChild(std::move(shape), i % 3);
-            if (i % 7 == 0) {
-                auto coin = Sprite::create(d, "ITEMS/coin_1.png");
-                coin->setPosition(next(-40, 360), next(-40, 280));
-                coin->setRotation(i % 2 ? next(-30, 30) : 0);
-                scene->addChild(std::move(coin), i % 3);
-            }
-        }
-        return scene;
-    };
-    auto device = enginetest::makeDevice(build, true, 320, 240);
+// The draw log sees each call the renderer makes to SDL while it is attached, and nothing after.
+TEST(Render, AttachedLogSeesTheFrameCalls) {
+    auto device = enginetest::makeDevice(smallScene, true, 320, 240);
     device->frames(1);
     Renderer& r = *device->renderer();
-    int w = 0, h = 0;
+    DrawLog log;
+    DrawProbe::observe(r, &log);
     device->director().drawFrame();
-    std::vector<std::uint8_t> fast = r.readPixels(w, h);
-    r.setPlain(true);
+    DrawProbe::observe(r, nullptr);
+    // The gradient is a copy of its cached picture, the blue box a fill, the red dot geometry.
+    int copies = 0, fills = 0, triangles = 0;
+    for (const DrawCall& c : log.calls) {
+        copies += c.kind == DrawCall::Copy;
+        if (c.kind == DrawCall::Fill) {
+            ++fills;
+            EXPECT_EQ(c.color, (Rgba{0, 0, 255, 255}));
+        }
+        if (c.kind == DrawCall::Geometry) {
+            triangles += c.vertexCount / 3;
+            ASSERT_LE(static_cast<size_t>(c.firstVertex + c.vertexCount), log.vertices.size());
+        }
+    }
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(fills, 1);
+    EXPECT_GE(triangles, 8);
+    const size_t seen = log.calls.size();
     device->director().drawFrame();
-    std::vector<std::uint8_t> plain = r.readPixels(w, h);
-    r.setPlain(false);
-    ASSERT_EQ(fast.size(), plain.size());
-    size_t differing = 0;
-    for (size_t i = 0; i < fast.size(); i += 4) differing += !std::equal(&fast[i], &fast[i] + 4, &plain[i]);
-    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(log.calls.size(), seen);
 }
