@@ -1,27 +1,47 @@
-// The heaviest frame of a late run, side by side: (a) the engine drawing it, (b) SDL replaying the
-// calls the engine made for it, (c) SDL drawing the same picture in the fewest calls (every draw as
-// geometry, consecutive draws of one texture and one blend mode merged, opaque ones unblended).
-// On the software renderer always; on a window's accelerated renderer (GL) when a display is
-// present. Run under `xvfb-run -s "-screen 0 1920x1080x24"` with LP_NUM_THREADS=1 for Mesa's
-// llvmpipe on one thread.
+// The heaviest frame of a late run, side by side: (a) the engine drawing it, (a0) the engine drawing
+// it the way it did before shape pictures were kept and circles took their segments from their
+// size (every shape node uncached, every circle with the segments the game asks for), (b) SDL
+// replaying the calls the engine made for it, (c) SDL drawing the same picture in the fewest calls
+// (every draw as geometry, consecutive draws of one texture and one blend mode merged, opaque ones
+// unblended). On the software renderer always; on a window's accelerated renderer (GL) when a
+// display is present. Run under `xvfb-run -s "-screen 0 1920x1080x24"` with LP_NUM_THREADS=1 for
+// Mesa's llvmpipe on one thread.
 //
 //   draw_bench [--frame N] [--rounds R] [--software-only]
 //
 // --frame picks the frame of the late run (counted from the first touch) instead of searching the
-// last ten seconds for the one with the most calls.
+// last ten seconds for the one with the most calls drawn the earlier way (a0).
+//
+// Instructions per frame of (a0) and (a), steady where wall time is not on a shared machine:
+//
+//   valgrind --tool=callgrind --instr-atstart=no draw_bench --software-only --frame N
+//
+// prints them from callgrind's dumps (callgrind.out.<pid>.<n> in the working directory).
 #include <SDL.h>
+#include <unistd.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else  // without valgrind's headers (Debian's valgrind package) there are no instruction counts
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_DUMP_STATS_AT(name)
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/DrawLog.h"
+#include "engine/DrawNode.h"
 #include "engine/Renderer.h"
 #include "engine/Sprite.h"
 #include "tests/support/GameFixture.h"
@@ -60,6 +80,35 @@ std::unique_ptr<engine::testing::Device> lateRun(
         }
     }
     return d;
+}
+
+// Draws the shape nodes of the running scene the earlier way (pictures of the nodes the game
+// caches dropped, circles with every segment asked for) or the way the game asks for.
+class ShapePath {
+public:
+    void use(engine::testing::Device& d, bool earlier) {
+        for (engine::DrawNode* n : d.findNodes<engine::DrawNode>()) {
+            if (n->isCached()) cachedByGame_.insert(n);
+            n->setCached(!earlier && cachedByGame_.count(n));
+            n->setCurveTolerance(earlier ? 0 : engine::DrawNode::kCurveTolerance);
+        }
+        engine::DrawProbe::setCopyCache(*d.renderer(), !earlier);
+    }
+
+private:
+    std::set<engine::DrawNode*> cachedByGame_;  // valid while the frame stands still
+};
+
+// Instructions counted by callgrind between the last dump and this one (0 when not run under it).
+long long callgrindDump(const char* name) {
+    if (!RUNNING_ON_VALGRIND) return 0;
+    static int part = 0;
+    CALLGRIND_DUMP_STATS_AT(name);
+    std::ifstream in("callgrind.out." + std::to_string(::getpid()) + "." + std::to_string(++part));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0)
+            return std::stoll(line.substr(line.find(':') + 1));
+    return -1;
 }
 
 struct Batch {
@@ -248,31 +297,47 @@ void bench(const char* name, void* window, int frame, int rounds) {
     if (frame < 0) {
         engine::DrawLog log;
         int best = -1;
+        ShapePath path;
+        // Each frame as it stood after the step before, drawn the earlier way (shape nodes made
+        // during a step would otherwise be drawn once the game's way).
         lateRun(window, kRunFrames - 1, [&](engine::testing::Device& dev, int f) {
-            if (f < kRunFrames - kSearchFrames) return;
-            if (f == kRunFrames - kSearchFrames) {
-                dev.setDrawing(true);
-                engine::DrawProbe::observe(*dev.renderer(), &log);
-            } else if (int n = drawCalls(log); n > best) {
+            if (f <= kRunFrames - kSearchFrames) return;
+            path.use(dev, true);
+            log.clear();
+            engine::DrawProbe::observe(*dev.renderer(), &log);
+            dev.director().drawFrame();
+            engine::DrawProbe::observe(*dev.renderer(), nullptr);
+            if (int n = drawCalls(log); n > best) {
                 best = n;
                 frame = f - 1;
             }
-            log.clear();
         });
     }
     auto d = lateRun(window, frame, [](engine::testing::Device&, int) {});
     SDL_Renderer* r = static_cast<SDL_Renderer*>(engine::DrawProbe::sdlRenderer(*d->renderer()));
-    engine::DrawLog log;
-    d->director().drawFrame();  // loads what the frame needs
-    engine::DrawProbe::observe(*d->renderer(), &log);
-    d->director().drawFrame();
-    engine::DrawProbe::observe(*d->renderer(), nullptr);
+    engine::DrawLog log, earlierLog;
+    {
+        ShapePath logged;
+        logged.use(*d, true);
+        d->director().drawFrame();  // loads what the frame needs
+        engine::DrawProbe::observe(*d->renderer(), &earlierLog);
+        d->director().drawFrame();
+        engine::DrawProbe::observe(*d->renderer(), nullptr);
+        logged.use(*d, false);
+        d->director().drawFrame();  // makes the pictures
+        engine::DrawProbe::observe(*d->renderer(), &log);
+        d->director().drawFrame();
+        engine::DrawProbe::observe(*d->renderer(), nullptr);
+    }
     Uint32 clear = 0;
     bool cleared = false;
     std::vector<Batch> batches = fewest(log, clear, cleared);
 
     std::printf("%s %dx%d, frame %d of the late run (%zu nodes)\n", name, kWidth, kHeight, frame,
                 d->nodes().size());
+    std::printf("  earlier:");
+    describe(earlierLog);
+    std::printf("  now:    ");
     describe(log);
     if (std::getenv("DRAW_BENCH_DUMP")) {
         int n = 0;
@@ -284,11 +349,15 @@ void bench(const char* name, void* window, int frame, int rounds) {
                     const engine::DrawVertex& p = log.vertices[static_cast<size_t>(c.firstVertex + i)];
                     std::printf(" (%.2f,%.2f a%d)", p.x, p.y, p.color.a);
                 }
+            if (c.kind == engine::DrawCall::Copy)
+                std::printf(" copy %.0f %.0f %.0fx%.0f a%d", c.x, c.y, c.w, c.h, c.color.a);
             if (c.kind == engine::DrawCall::Fill)
                 std::printf(" rect %.1f %.1f %.1f %.1f a%d", c.x, c.y, c.w, c.h, c.color.a);
             std::printf("\n");
         }
     }
+    ShapePath path;
+    auto earlierDraw = [&] { d->director().drawFrame(); };
     auto engineDraw = [&] { d->director().drawFrame(); };
     auto replayDraw = [&] {
         replay(r, log);
@@ -298,17 +367,40 @@ void bench(const char* name, void* window, int frame, int rounds) {
         drawFewest(r, batches, clear, cleared, log);
         SDL_RenderPresent(r);
     };
-    std::function<void()> variants[3] = {engineDraw, replayDraw, fewestDraw};
-    for (auto& v : variants)
-        for (int i = 0; i < 5; ++i) v();
-    std::vector<double> ms[3];
+    // The engine's two ways take turns: each switch is followed by a frame left out of the timing,
+    // which makes the pictures the game's way keeps.
+    std::function<void()> variants[4] = {earlierDraw, engineDraw, replayDraw, fewestDraw};
+    auto prepare = [&](int k) {
+        if (k > 1) return;
+        path.use(*d, k == 0);
+        variants[k]();
+    };
+    for (int k = 0; k < 4; ++k) {
+        prepare(k);
+        for (int i = 0; i < 5; ++i) variants[k]();
+    }
+    std::vector<double> ms[4];
     const int perRound = 10;
     for (int round = 0; round < rounds; ++round)
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 4; ++k) {
+            prepare(k);
             auto t0 = Clock::now();
             for (int i = 0; i < perRound; ++i) variants[k]();
             ms[k].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count() / perRound);
         }
+    long long instructions[2] = {0, 0};
+    if (RUNNING_ON_VALGRIND) {
+        const int frames = 4;
+        for (int k = 0; k < 2; ++k) {
+            prepare(k);
+            CALLGRIND_START_INSTRUMENTATION;
+            callgrindDump("before");
+            for (int i = 0; i < frames; ++i) variants[k]();
+            instructions[k] = callgrindDump(k == 0 ? "earlier way" : "engine") / frames;
+        }
+        CALLGRIND_STOP_INSTRUMENTATION;
+    }
+    path.use(*d, false);
     if (std::getenv("DRAW_BENCH_PROFILE")) {
         // The engine's calls by kind: each kind replayed alone (with the clear).
         const char* names[] = {"", "copies", "geometry", "fills", ""};
@@ -369,10 +461,15 @@ void bench(const char* name, void* window, int frame, int rounds) {
             previous = now;
         }
     }
-    double a = median(ms[0]), b = median(ms[1]), c = median(ms[2]);
-    std::printf("  (a) engine            %7.2f ms  %4d calls\n", a, drawCalls(log));
-    std::printf("  (b) SDL, same calls   %7.2f ms  %4d calls   a/b %.2f\n", b, drawCalls(log), a / b);
-    std::printf("  (c) SDL, fewest calls %7.2f ms  %4zu calls   a/c %.2f\n", c, batches.size(), a / c);
+    double a0 = median(ms[0]), a = median(ms[1]), b = median(ms[2]), c = median(ms[3]);
+    std::printf("  (a0) engine, earlier %7.2f ms  %4d calls\n", a0, drawCalls(earlierLog));
+    std::printf("  (a) engine           %7.2f ms  %4d calls   a/a0 %.2f\n", a, drawCalls(log), a / a0);
+    std::printf("  (b) SDL, same calls  %7.2f ms  %4d calls   a/b %.2f\n", b, drawCalls(log), a / b);
+    std::printf("  (c) SDL, fewest calls%7.2f ms  %4zu calls   a/c %.2f\n", c, batches.size(), a / c);
+    if (instructions[0] > 0)
+        std::printf("  instructions a frame: (a0) %lld, (a) %lld, a/a0 %.2f\n", instructions[0],
+                    instructions[1],
+                    static_cast<double>(instructions[1]) / static_cast<double>(instructions[0]));
     std::fflush(stdout);
 }
 

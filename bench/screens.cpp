@@ -3,9 +3,13 @@
 //
 //   screens shoot DIR      writes DIR/<width>x<height>-<moment>.png at 1280x720 and 1920x1080
 //   screens compare A B    compares every PNG of A with the one of the same name in B; exits 1
-//                          when any differs by more than the tolerance
+//                          when any differs by more than a person can see
 //
-// compare options: --tolerance N (largest channel difference still counted as equal, default 0).
+// What a person cannot see (engine/testing/PictureCompare.h): a colour channel off by 3 of 255
+// (about 1 %) anywhere, an edge moved by one pixel (a pixel matches one of its eight neighbours in
+// the other picture, both ways), and 10 stray pixels in a million (the tips where round edges
+// almost meet). compare options: --levels N, --reach N, --stray N (per million) to change them,
+// --exact for pixel identity of the colours (all 0).
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "engine/Sprite.h"
+#include "engine/testing/PictureCompare.h"
 #include "tests/support/GameFixture.h"
 
 namespace fs = std::filesystem;
@@ -104,7 +109,7 @@ SDL_Surface* loadRgba(const std::string& path) {
     return c;
 }
 
-int compare(const std::string& a, const std::string& b, int tolerance) {
+int compare(const std::string& a, const std::string& b, engine::testing::PictureTolerance tolerance) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(a))
         if (e.path().extension() == ".png") files.push_back(e.path());
@@ -114,31 +119,24 @@ int compare(const std::string& a, const std::string& b, int tolerance) {
         fs::path other = fs::path(b) / f.filename();
         SDL_Surface* x = loadRgba(f.string());
         SDL_Surface* y = loadRgba(other.string());
-        if (!x || !y || x->w != y->w || x->h != y->h) {
+        if (!x || !y || x->w != y->w || x->h != y->h || x->pitch != y->pitch) {
             std::printf("%-40s MISSING OR SIZE DIFFERS\n", f.filename().c_str());
             ++failed;
         } else {
-            long differing = 0, beyond = 0;
-            int worst = 0;
-            for (int row = 0; row < x->h; ++row) {
-                auto* p = static_cast<const Uint8*>(x->pixels) + row * x->pitch;
-                auto* q = static_cast<const Uint8*>(y->pixels) + row * y->pitch;
-                for (int i = 0; i < x->w; ++i) {
-                    int d = 0;
-                    for (int c = 0; c < 4; ++c) d = std::max(d, std::abs(p[i * 4 + c] - q[i * 4 + c]));
-                    differing += d > 0;
-                    beyond += d > tolerance;
-                    worst = std::max(worst, d);
-                }
-            }
+            const engine::testing::PictureDifference d = engine::testing::comparePictures(
+                static_cast<const Uint8*>(x->pixels), static_cast<const Uint8*>(y->pixels), x->w, x->h,
+                x->pitch, tolerance);
             std::printf("%-40s %s  differing pixels %ld, beyond tolerance %ld, largest difference %d\n",
-                        f.filename().c_str(), beyond ? "DIFFERS" : "same   ", differing, beyond, worst);
-            failed += beyond > 0;
+                        f.filename().c_str(), d.same() ? "same   " : "DIFFERS", d.differing, d.beyond,
+                        d.largest);
+            failed += !d.same();
         }
         if (x) SDL_FreeSurface(x);
         if (y) SDL_FreeSurface(y);
     }
-    std::printf("%zu compared, %d differ\n", files.size(), failed);
+    std::printf(
+        "%zu compared, %d differ (tolerance: %d levels, edges moved by %d pixel, %d stray a million)\n",
+        files.size(), failed, tolerance.levels, tolerance.edgeReach, tolerance.strayPerMillion);
     return failed ? 1 : 0;
 }
 
@@ -155,11 +153,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (args.size() >= 3 && args[0] == "compare") {
-        int tolerance = 0;
-        for (size_t i = 3; i + 1 < args.size(); ++i)
-            if (args[i] == "--tolerance") tolerance = std::atoi(args[i + 1].c_str());
+        engine::testing::PictureTolerance tolerance;
+        for (size_t i = 3; i < args.size(); ++i) {
+            if (args[i] == "--exact") tolerance = {0, 0, 0};
+            if (args[i] == "--stray" && i + 1 < args.size())
+                tolerance.strayPerMillion = std::atoi(args[i + 1].c_str());
+            if (args[i] == "--levels" && i + 1 < args.size())
+                tolerance.levels = std::atoi(args[i + 1].c_str());
+            if (args[i] == "--reach" && i + 1 < args.size())
+                tolerance.edgeReach = std::atoi(args[i + 1].c_str());
+        }
         return compare(args[1], args[2], tolerance);
     }
-    std::fprintf(stderr, "usage: screens shoot DIR | screens compare A B [--tolerance N]\n");
+    std::fprintf(
+        stderr,
+        "usage: screens shoot DIR | screens compare A B [--exact] [--levels N] [--reach N] [--stray N]\n");
     return 2;
 }

@@ -59,6 +59,9 @@ struct DrawProbe {
     // Draws every call straight through SDL, blended, one SDL call per draw, as if the renderer
     // knew none of its shortcuts: for tests that check the shortcuts leave every pixel as it was.
     static void setPlain(Renderer& renderer, bool on);
+    // Whether the software renderer copies pictures from versions of them kept stretched and
+    // tinted (on by default: engine/CopyCache.h), or lets SDL stretch and tint on every copy.
+    static void setCopyCache(Renderer& renderer, bool on);
     static void* sdlRenderer(Renderer& renderer);     // SDL_Renderer*
     static void* sdlTexture(const Texture& texture);  // SDL_Texture*
 };

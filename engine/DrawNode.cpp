@@ -11,11 +11,34 @@ namespace {
 std::uint8_t channel(float v) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
 }
+
+// SDL's blending leaves an alpha of 253 where a translucent shape lies over an opaque one; such a
+// pixel of the picture already holds the colour the target would get, and copied unblended it
+// gives it exactly.
+constexpr std::uint8_t kNearlyOpaque = 250;
+
+// The fewest segments, up to `most`, whose polygon strays at most `tolerance` pixels inside a
+// circle of `radius` pixels: the gap at the middle of a segment is r (1 - cos(pi / n)).
+unsigned segmentsFor(float radius, float tolerance, unsigned most) {
+    if (tolerance <= 0 || radius <= tolerance) return most;
+    const double n = std::ceil(kPi / std::acos(1.0 - static_cast<double>(tolerance) / radius));
+    return std::clamp(static_cast<unsigned>(n), std::min(3u, most), most);
+}
 }  // namespace
 
-void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) {
+DrawNode::DrawNode(float lineWidth) : lineWidth_(lineWidth) {}
+
+DrawNode::~DrawNode() = default;
+
+void DrawNode::changed() {
     boundsKnown_ = false;
-    shapes_.push_back({true, {o, d}, color});
+    picture_.reset();
+    pictureRefused_ = false;
+}
+
+void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) {
+    changed();
+    shapes_.push_back({Shape::AxisRect, {o, d}, color});
 }
 
 void DrawNode::drawRect(Point2 o, Point2 d, Color4F color) { drawRect(o, {o.x, d.y}, d, {d.x, o.y}, color); }
@@ -28,31 +51,19 @@ void DrawNode::drawRect(Point2 p1, Point2 p2, Point2 p3, Point2 p4, Color4F colo
 }
 
 void DrawNode::drawSolidCircle(Point2 c, float radius, float angle, unsigned segments, Color4F color) {
-    segments = std::max(3u, segments);
-    Shape s{false, {}, color};
-    s.points.reserve(segments * 3);
-    auto at = [&](unsigned i) {
-        float t = angle + 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        return Point2{c.x + radius * std::cos(t), c.y + radius * std::sin(t)};
-    };
-    for (unsigned i = 0; i < segments; ++i) {
-        s.points.push_back(c);
-        s.points.push_back(at(i));
-        s.points.push_back(at(i + 1));
-    }
-    boundsKnown_ = false;
-    shapes_.push_back(std::move(s));
+    changed();
+    shapes_.push_back({Shape::Circle, {c}, color, radius, angle, std::max(3u, segments)});
 }
 
 void DrawNode::drawSolidPoly(const std::vector<Point2>& points, Color4F color) {
     if (points.size() < 3) return;
-    Shape s{false, {}, color};
+    Shape s{Shape::Triangles, {}, color};
     for (size_t i = 1; i + 1 < points.size(); ++i) {
         s.points.push_back(points[0]);
         s.points.push_back(points[i]);
         s.points.push_back(points[i + 1]);
     }
-    boundsKnown_ = false;
+    changed();
     shapes_.push_back(std::move(s));
 }
 
@@ -74,13 +85,18 @@ void DrawNode::addLine(Point2 a, Point2 b, float width, Color4F color) {
     Point2 along = d / len * (width / 2);
     Point2 side{-along.y, along.x};
     Point2 p0 = a - along + side, p1 = b + along + side, p2 = b + along - side, p3 = a - along - side;
-    boundsKnown_ = false;
-    shapes_.push_back({false, {p0, p1, p2, p0, p2, p3}, color});
+    changed();
+    shapes_.push_back({Shape::Triangles, {p0, p1, p2, p0, p2, p3}, color});
 }
 
 void DrawNode::clear() {
     shapes_.clear();
-    boundsKnown_ = false;
+    changed();
+}
+
+void DrawNode::setCached(bool on) {
+    cached_ = on;
+    if (!on) changed();
 }
 
 Rect DrawNode::localDrawBounds() const {
@@ -89,11 +105,18 @@ Rect DrawNode::localDrawBounds() const {
     bounds_ = {};
     if (shapes_.empty()) return bounds_;
     float minX = shapes_[0].points[0].x, maxX = minX, minY = shapes_[0].points[0].y, maxY = minY;
-    for (const Shape& s : shapes_)
-        for (const Point2& p : s.points) {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    auto add = [&](Point2 p) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    };
+    for (const Shape& s : shapes_) {
+        if (s.kind == Shape::Circle) {
+            add(s.points[0] - Point2{s.radius, s.radius});
+            add(s.points[0] + Point2{s.radius, s.radius});
+            continue;
         }
+        for (const Point2& p : s.points) add(p);
+    }
     bounds_ = {minX, minY, maxX - minX, maxY - minY};
     return bounds_;
 }
@@ -109,8 +132,54 @@ void DrawNode::drawSelf(Renderer& renderer, const Affine& m) {
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
     if (renderer.offTarget({minX, minY, maxX - minX, maxY - minY})) return;
+    if (cached_ && drawPicture(renderer, m)) return;
+    drawShapes(renderer, m);
+}
+
+bool DrawNode::drawPicture(Renderer& renderer, const Affine& m) {
+    if (!renderer.isSoftware() || getOpacity() != 255 || m.b != 0 || m.c != 0 || m.a <= 0 || m.d <= 0)
+        return false;
+    if (m.a != pictureScaleX_ || m.d != pictureScaleY_) {
+        picture_.reset();
+        pictureRefused_ = false;
+        pictureScaleX_ = m.a, pictureScaleY_ = m.d;
+    }
+    if (pictureRefused_) return false;
+    const Rect b = localDrawBounds();
+    const int w = std::max(1, static_cast<int>(std::lround(b.width * m.a)));
+    const int h = std::max(1, static_cast<int>(std::lround(b.height * m.d)));
+    if (!picture_) {
+        picture_ = renderer.createTarget(w, h);
+        if (!picture_) {
+            pictureRefused_ = true;
+            return false;
+        }
+        // The box stretched onto whole pixels (by less than a pixel), so that shapes reaching its
+        // edges cover the picture's edge pixels and the picture can be opaque.
+        const float sx = b.width > 0 ? static_cast<float>(w) / b.width : m.a;
+        const float sy = b.height > 0 ? static_cast<float>(h) / b.height : m.d;
+        renderer.beginCapture(*picture_, {0, 0, 0, 0});
+        drawShapes(renderer, Affine::scaling(sx, sy) * Affine::translation(-b.x, -b.y));
+        renderer.endCapture();
+        // A see-through pixel would be blended twice (into the picture, then onto the target).
+        if (!renderer.findOpacity(*picture_, kNearlyOpaque)) {
+            picture_.reset();
+            pictureRefused_ = true;
+            return false;
+        }
+    }
+    // Placed on whole pixels, so that the copy is one to one.
+    const Point2 o = m.apply({b.x, b.y});
+    renderer.drawTexture(*picture_, Affine::translation(std::round(o.x), std::round(o.y)),
+                         {static_cast<float>(w), static_cast<float>(h)}, {255, 255, 255, 255}, false, false);
+    return true;
+}
+
+void DrawNode::drawShapes(Renderer& renderer, const Affine& m) {
     const float alpha = getOpacity() / 255.0f;
     const bool axisAligned = m.b == 0 && m.c == 0;
+    // How many target pixels a unit of the node's space is (the mean of its two scales).
+    const float pixelsPerUnit = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
     // One buffer for every shape node: drawing allocates nothing once it has grown.
     static std::vector<Vertex> batch;
     batch.clear();
@@ -121,21 +190,43 @@ void DrawNode::drawSelf(Renderer& renderer, const Affine& m) {
     for (const Shape& s : shapes_) {
         Rgba c{channel(s.color.r), channel(s.color.g), channel(s.color.b), channel(s.color.a * alpha)};
         if (c.a == 0) continue;
-        if (s.axisRect) {
-            Point2 p0 = m.apply(s.points[0]), p1 = m.apply(s.points[1]);
-            if (axisAligned) {
-                flush();
-                renderer.fillRect({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
-                                   std::fabs(p1.y - p0.y)},
-                                  c);
-                continue;
+        switch (s.kind) {
+            case Shape::AxisRect: {
+                Point2 p0 = m.apply(s.points[0]), p1 = m.apply(s.points[1]);
+                if (axisAligned) {
+                    flush();
+                    renderer.fillRect({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
+                                       std::fabs(p1.y - p0.y)},
+                                      c);
+                    break;
+                }
+                Point2 q[4] = {m.apply(s.points[0]), m.apply({s.points[1].x, s.points[0].y}),
+                               m.apply(s.points[1]), m.apply({s.points[0].x, s.points[1].y})};
+                for (int i : {0, 1, 2, 0, 2, 3}) batch.push_back({q[i], c, {}});
+                break;
             }
-            Point2 q[4] = {m.apply(s.points[0]), m.apply({s.points[1].x, s.points[0].y}),
-                           m.apply(s.points[1]), m.apply({s.points[0].x, s.points[1].y})};
-            for (int i : {0, 1, 2, 0, 2, 3}) batch.push_back({q[i], c, {}});
-            continue;
+            case Shape::Circle: {
+                const unsigned n = segmentsFor(s.radius * pixelsPerUnit, curveTolerance_, s.segments);
+                const Point2 centre = s.points[0];
+                auto at = [&](unsigned i) {
+                    float t = s.angle + 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
+                    return m.apply({centre.x + s.radius * std::cos(t), centre.y + s.radius * std::sin(t)});
+                };
+                const Point2 mid = m.apply(centre);
+                Point2 previous = at(0);
+                for (unsigned i = 0; i < n; ++i) {
+                    const Point2 next = at(i + 1);
+                    batch.push_back({mid, c, {}});
+                    batch.push_back({previous, c, {}});
+                    batch.push_back({next, c, {}});
+                    previous = next;
+                }
+                break;
+            }
+            case Shape::Triangles:
+                for (const Point2& p : s.points) batch.push_back({m.apply(p), c, {}});
+                break;
         }
-        for (const Point2& p : s.points) batch.push_back({m.apply(p), c, {}});
     }
     flush();
 }

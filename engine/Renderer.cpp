@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "engine/CopyCache.h"
 #include "engine/DrawLog.h"
 #include "engine/Fonts.h"
 #include "engine/SoftwareFills.h"
@@ -20,9 +21,9 @@ static_assert(sizeof(DrawVertex) == sizeof(SDL_Vertex) &&
               offsetof(DrawVertex, color) == offsetof(SDL_Vertex, color) &&
               offsetof(DrawVertex, u) == offsetof(SDL_Vertex, tex_coord));
 
-bool allOpaque(const std::uint8_t* rgba, size_t pixels) {
+bool allOpaque(const std::uint8_t* rgba, size_t pixels, std::uint8_t enough = 255) {
     for (size_t i = 0; i < pixels; ++i)
-        if (rgba[i * 4 + 3] != 255) return false;
+        if (rgba[i * 4 + 3] < enough) return false;
     return true;
 }
 
@@ -40,12 +41,13 @@ bool surfaceOpaque(SDL_Surface* s) {
 }  // namespace
 
 struct Renderer::Impl {
-    Impl(SDL_Renderer* r, int w, int h) : renderer(r), width(w), height(h), fills(r, observer) {}
+    Impl(SDL_Renderer* r, int w, int h) : renderer(r), width(w), height(h), fills(r, observer), copies(r) {}
 
     SDL_Renderer* renderer;
     SDL_Surface* surface = nullptr;  // the software target
     int width, height;
     Texture* capture = nullptr;
+    std::vector<Texture*> outerCaptures;  // what endCapture returns to
     DrawObserver* observer = nullptr;
     bool software = false;
     bool plain = false;
@@ -58,6 +60,9 @@ struct Renderer::Impl {
     void* batchTexture = nullptr;
     bool batchBlend = true, batchOpaque = true;
     SoftwareFills fills;
+
+    CopyCache copies;  // software: pictures stretched and tinted as they are copied
+    bool keepCopies = true;
 
     float targetHeight() const { return static_cast<float>(capture ? capture->height() : height); }
     Size2 targetSize() const {
@@ -78,6 +83,7 @@ struct Renderer::Impl {
     void beforeDraw(bool opaqueCover);
     void forget(void* texture) {  // before it is destroyed
         if (batchCount > 0 && batchTexture == texture) flush();
+        copies.forget(texture);
     }
     void report(const DrawCall& call, const DrawVertex* vertices = nullptr) {
         if (observer) observer->drawn(call, vertices, nullptr);
@@ -280,16 +286,24 @@ void Renderer::drawTexture(const Texture& texture, const Affine& m, Size2 size, 
         s.flush();
         int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
         SDL_FRect dst{left, top, right - left, bottom - top};
+        Rgba mod = tint;
+        if (s.keepCopies && !s.plain)
+            if (void* kept =
+                    s.copies.find(t, texture.width_, texture.height_, static_cast<int>(dst.w),
+                                  static_cast<int>(dst.h), tint, s.capture ? s.capture->handle_ : nullptr)) {
+                t = static_cast<SDL_Texture*>(kept);
+                mod = {255, 255, 255, 255};
+            }
         s.beforeDraw(opaque && s.coversTarget(left, top, right, bottom));
         SDL_SetTextureBlendMode(t, opaque && !s.plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-        SDL_SetTextureColorMod(t, tint.r, tint.g, tint.b);
-        SDL_SetTextureAlphaMod(t, tint.a);
+        SDL_SetTextureColorMod(t, mod.r, mod.g, mod.b);
+        SDL_SetTextureAlphaMod(t, mod.a);
         SDL_RenderCopyExF(s.renderer, t, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
         s.report({.kind = DrawCall::Copy,
                   .texture = t,
                   .blend = !opaque,
                   .opaque = opaque,
-                  .color = tint,
+                  .color = mod,
                   .x = dst.x,
                   .y = dst.y,
                   .w = dst.w,
@@ -413,6 +427,8 @@ void Renderer::beginCapture(Texture& target, Rgba clearColor) {
     Impl& s = *impl_;
     s.flush();
     s.emitClear();
+    s.copies.forget(target.handle_);  // kept from what it is about to stop holding
+    s.outerCaptures.push_back(s.capture);
     s.capture = &target;
     SDL_SetRenderTarget(s.renderer, static_cast<SDL_Texture*>(target.handle_));
     SDL_SetRenderDrawColor(s.renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
@@ -422,10 +438,26 @@ void Renderer::beginCapture(Texture& target, Rgba clearColor) {
 }
 
 void Renderer::endCapture() {
-    impl_->flush();
-    SDL_SetRenderTarget(impl_->renderer, nullptr);
-    impl_->capture = nullptr;
-    impl_->report({.kind = DrawCall::Target});
+    Impl& s = *impl_;
+    if (!s.capture) return;
+    s.flush();
+    s.capture = s.outerCaptures.back();
+    s.outerCaptures.pop_back();
+    void* target = s.capture ? s.capture->handle_ : nullptr;
+    SDL_SetRenderTarget(s.renderer, static_cast<SDL_Texture*>(target));
+    s.report({.kind = DrawCall::Target, .texture = target});
+}
+
+bool Renderer::findOpacity(Texture& target, std::uint8_t enough) {
+    Impl& s = *impl_;
+    s.flush();
+    SDL_SetRenderTarget(s.renderer, static_cast<SDL_Texture*>(target.handle_));
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(target.width_) * target.height_ * 4);
+    const bool read = SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(),
+                                           target.width_ * 4) == 0;
+    SDL_SetRenderTarget(s.renderer, static_cast<SDL_Texture*>(s.capture ? s.capture->handle_ : nullptr));
+    target.opaque_ = read && allOpaque(pixels.data(), pixels.size() / 4, enough);
+    return target.opaque_;
 }
 
 void Renderer::present() {
@@ -466,6 +498,11 @@ void DrawProbe::observe(Renderer& renderer, DrawObserver* observer) {
 void DrawProbe::setPlain(Renderer& renderer, bool on) {
     renderer.impl_->flush();
     renderer.impl_->plain = on;
+}
+
+void DrawProbe::setCopyCache(Renderer& renderer, bool on) {
+    renderer.impl_->flush();
+    renderer.impl_->keepCopies = on;
 }
 
 void* DrawProbe::sdlRenderer(Renderer& renderer) { return renderer.impl_->renderer; }

@@ -75,9 +75,12 @@ public:
     void fillRect(const Rect& rect, Rgba color);  // axis-aligned, design units
 
     // Redirects drawing into a target texture (design units map to its pixels, y up) until
-    // endCapture. Captures do not nest.
+    // endCapture, which returns to what was drawn into before: captures nest.
     void beginCapture(Texture& target, Rgba clearColor);
     void endCapture();
+    // Reads a target back (slow: for a capture that is then kept) and marks it opaque, so that it
+    // is copied unblended, when every pixel's alpha is at least `enough`. Returns whether it is.
+    bool findOpacity(Texture& target, std::uint8_t enough = 255);
 
     void present();
     // The current frame's pixels as RGBA rows, top row first.

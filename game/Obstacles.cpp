@@ -172,6 +172,8 @@ engine::DrawNode* Obstacles::buildingSpawn(bool isFront, int floors) {
     const float w = size.width, h = size.height;
 
     auto node = engine::DrawNode::create(2);
+    // A building never changes once built and is the largest thing on screen: drawn once, copied.
+    node->setCached(true);
     node->drawSolidRect({-w / 2, -h / 2}, {w / 2, h / 2}, style.body);
     node->drawRect({-w / 2, -h / 2}, {-w / 2, h / 2}, {w / 2, h / 2}, {w / 2, -h / 2}, kBlack);
     // The shading reaches 3 U down whatever the building's scale.
