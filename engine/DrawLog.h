@@ -10,7 +10,6 @@
 namespace engine {
 
 class Renderer;
-class Texture;
 
 // A vertex as SDL takes it: target pixels with y down, colour, texture coordinates.
 struct DrawVertex {
@@ -62,8 +61,7 @@ struct DrawProbe {
     // Whether the software renderer copies pictures from versions of them kept stretched and
     // tinted (on by default: engine/CopyCache.h), or lets SDL stretch and tint on every copy.
     static void setCopyCache(Renderer& renderer, bool on);
-    static void* sdlRenderer(Renderer& renderer);     // SDL_Renderer*
-    static void* sdlTexture(const Texture& texture);  // SDL_Texture*
+    static void* sdlRenderer(Renderer& renderer);  // SDL_Renderer*
 };
 
 }  // namespace engine

@@ -507,8 +507,6 @@ void DrawProbe::setCopyCache(Renderer& renderer, bool on) {
 
 void* DrawProbe::sdlRenderer(Renderer& renderer) { return renderer.impl_->renderer; }
 
-void* DrawProbe::sdlTexture(const Texture& texture) { return texture.handle_; }
-
 void DrawLog::drawn(const DrawCall& call, const DrawVertex* v, const int* i) {
     DrawCall kept = call;
     kept.firstVertex = static_cast<int>(vertices.size());

@@ -26,7 +26,6 @@ public:
 
 private:
     friend class Renderer;
-    friend struct DrawProbe;
     Texture(Renderer* owner, void* sdlTexture, int width, int height, bool opaque);
     void* handle_ = nullptr;  // SDL_Texture*
     Renderer* owner_ = nullptr;
