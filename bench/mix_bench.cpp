@@ -28,6 +28,8 @@ constexpr int kRate = 44100;
 constexpr double kFrameSeconds = 1.0 / 60;
 
 struct Levels {
+    engine::MixStats limiter;
+    double seconds = 0;
     long clippedSamples = 0;
     long worstHalfSecond = 0;  // clipped frames
     double peakDb = -200, rmsDb = -200;
@@ -69,6 +71,7 @@ template <class Frame>
 Levels run(const std::string& file, double seconds, Frame frame) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    engine::MixStats stats;
     {
         engine::MixerAudio audio([](const std::string& path) {
             return std::string(ENGINE_SOURCE_ASSETS_DIR "/GRAPHICS/") + path;
@@ -88,8 +91,12 @@ Levels run(const std::string& file, double seconds, Frame frame) {
             frame(audio, n);
             std::this_thread::sleep_until(start + std::chrono::duration<double>((n + 1) * kFrameSeconds));
         }
+        stats = audio.mixStats();
     }
-    return measure(file);
+    Levels l = measure(file);
+    l.limiter = stats;
+    l.seconds = seconds;
+    return l;
 }
 
 void print(const char* what, const Levels& l) {
@@ -97,6 +104,9 @@ void print(const char* what, const Levels& l) {
         "%-12s clipped samples %7ld, worst half second %5ld clipped frames, peak %6.1f dBFS, RMS %6.1f "
         "dBFS\n",
         what, l.clippedSamples, l.worstHalfSecond, l.peakDb, l.rmsDb);
+    std::printf("%-12s limiter: turned down %.1f %% of the time, by at most %.1f dB\n", "",
+                100.0 * l.limiter.framesLimited / (l.seconds * kRate),
+                -20 * std::log10(l.limiter.lowestGain));
 }
 
 }  // namespace

@@ -17,32 +17,22 @@
 
 #include "engine/Platform.h"
 #include "engine/QuietStderr.h"
+#include "engine/SoundMixer.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kFrequencyHz = 44100;
-constexpr int kOutputChannels = 2;
 // About 23 ms at 44.1 kHz: short enough that a shot is heard with its flash, long enough not to
 // underrun on a busy machine.
 constexpr int kBufferSamples = 1024;
-constexpr int kInitialMixChannels = 32;
-// Every playing sound holds a channel; past this many something is looping without being
-// stopped, and more channels would only hide it.
-constexpr int kMaxMixChannels = 512;
 
-// SDL_mixer's channels are process-wide, so only one backend may keep books on them.
+// SDL_mixer's device is process-wide, so only one backend may mix into it.
 bool deviceTaken = false;
 
 }  // namespace
 
 struct MixerAudio::Impl {
-    struct Channel {
-        int id = 0;      // the play that last started on this channel; 0 for none
-        int volume = 0;  // 0..MIX_MAX_VOLUME, as asked for, whatever the mute
-    };
-
     // Decoding a sound takes milliseconds, so sounds asked for ahead (preload) are decoded on a
     // thread of their own: neither the start nor a frame waits for them. A play waits only for its
     // own sound and only while it is still being decoded; a sound never asked for ahead is decoded
@@ -56,11 +46,22 @@ struct MixerAudio::Impl {
 
     PathResolver resolver;
     bool device = false;
-    bool muted = false;
-    bool channelLimitReported = false;
+    bool voiceLimitReported = false;
     int nextId = 1;
-    std::vector<Channel> channels;
     std::unordered_map<std::string, std::unique_ptr<Sound>> sounds;  // the frame thread's
+
+    // SDL_mixer decodes and owns the device; the mixing is our own, in its post-mix hook, where
+    // the sum is still in floating point and the limiter sees it before anything is clipped.
+    // SDL_mixer's channels stay unused. The hook runs on SDL's audio thread.
+    std::mutex mixing;  // guards the mixer
+    SoundMixer mixer;
+
+    static void postMix(void* self, Uint8* stream, int bytes) {
+        auto* impl = static_cast<Impl*>(self);
+        const int frames = bytes / static_cast<int>(sizeof(std::int16_t) * impl->mixer.settings().channels);
+        std::lock_guard<std::mutex> lock(impl->mixing);
+        impl->mixer.mix(reinterpret_cast<std::int16_t*>(stream), frames);
+    }
 
     std::mutex mutex;  // guards what follows and every Sound's chunk and ready
     std::condition_variable changed;
@@ -158,30 +159,6 @@ struct MixerAudio::Impl {
         }
         if (decoder.joinable()) decoder.join();
     }
-
-    // A channel that is not playing, adding channels when all are busy; -1 at the limit.
-    int freeChannel() {
-        int ch = Mix_GroupAvailable(-1);
-        if (ch >= 0) return ch;
-        const int count = static_cast<int>(channels.size());
-        if (count >= kMaxMixChannels) {
-            if (!channelLimitReported) problem("more than " + std::to_string(count) + " sounds at once");
-            channelLimitReported = true;
-            return -1;
-        }
-        const int grown = std::min(count * 2, kMaxMixChannels);
-        channels.resize(static_cast<size_t>(Mix_AllocateChannels(grown)));
-        return Mix_GroupAvailable(-1);
-    }
-
-    // The channel still holding play `id`, or -1. A channel whose sound ended keeps its id until
-    // the next play takes it, so a finished id never reaches a later sound.
-    int channelOf(int id) const {
-        if (id <= 0) return -1;
-        for (size_t ch = 0; ch < channels.size(); ++ch)
-            if (channels[ch].id == id) return static_cast<int>(ch);
-        return -1;
-    }
 };
 
 MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) {
@@ -200,7 +177,12 @@ MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) 
     }
     // Failing decoders show up as undecodable files, each reported with its path.
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(kFrequencyHz, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferSamples) != 0) {
+    // 16-bit always (SDL converts for a device that wants another format); the rate and channel
+    // count the device likes (a browser runs at 48 kHz), which the mixer and every decoded sound
+    // then share, so nothing is resampled twice.
+    MixSettings mix;
+    if (Mix_OpenAudioDevice(mix.sampleRate, AUDIO_S16SYS, mix.channels, kBufferSamples, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
         quiet.release();
         impl_->problem(std::string("no sound device could be opened (") + Mix_GetError() +
                        "); playing without sound");
@@ -209,19 +191,22 @@ MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) 
         return;
     }
     quiet.release();
+    Uint16 format = 0;
+    Mix_QuerySpec(&mix.sampleRate, &format, &mix.channels);
+    impl_->mixer = SoundMixer(mix);
     impl_->device = true;
     deviceTaken = true;
-    impl_->channels.resize(static_cast<size_t>(Mix_AllocateChannels(kInitialMixChannels)));
+    Mix_SetPostMix(&Impl::postMix, impl_.get());
 }
 
 MixerAudio::~MixerAudio() {
     impl_->stopDecoding();
     if (!impl_->device) return;
-    // A chunk may only be freed once no channel is mixing it.
-    Mix_HaltChannel(-1);
+    // A chunk may only be freed once nothing can mix it: the device is closed first.
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
     for (auto& [path, sound] : impl_->sounds)
         if (sound->chunk) Mix_FreeChunk(sound->chunk);
-    Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     deviceTaken = false;
@@ -231,37 +216,48 @@ void MixerAudio::preload(const std::string& path) { impl_->find(path); }
 
 int MixerAudio::play(const std::string& path, bool loop, float volume) {
     const int id = impl_->nextId++;
-    Mix_Chunk* chunk = impl_->load(path);
-    if (!chunk) return id;
-    const int ch = impl_->freeChannel();
-    if (ch < 0) return id;
-    const float level = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    const int mixVolume = static_cast<int>(std::lround(level * MIX_MAX_VOLUME));
-    // The volume goes on before the sound starts, so its first samples are not mixed at the
-    // previous sound's level.
-    Mix_Volume(ch, impl_->muted ? 0 : mixVolume);
-    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) return id;
-    impl_->channels[static_cast<size_t>(ch)] = {id, mixVolume};
+    const SoundSamples samples = this->samples(path);
+    if (!samples) return id;
+    SoundMixer::Start started;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mixing);
+        started = impl_->mixer.start(id, path, samples, loop, volume);
+    }
+    if (started == SoundMixer::Start::Full && !impl_->voiceLimitReported) {
+        impl_->voiceLimitReported = true;
+        impl_->problem("more than " + std::to_string(impl_->mixer.settings().maxVoices) + " sounds at once");
+    }
     return id;
 }
 
 void MixerAudio::stop(int id) {
-    const int ch = impl_->channelOf(id);
-    if (ch < 0) return;
-    impl_->channels[static_cast<size_t>(ch)].id = 0;
-    if (Mix_Playing(ch)) Mix_HaltChannel(ch);
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    impl_->mixer.stop(id);
 }
 
 void MixerAudio::setMuted(bool muted) {
-    impl_->muted = muted;
-    if (!impl_->device) return;
-    for (size_t ch = 0; ch < impl_->channels.size(); ++ch)
-        Mix_Volume(static_cast<int>(ch), muted ? 0 : impl_->channels[ch].volume);
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    impl_->mixer.setMuted(muted);
 }
 
 bool MixerAudio::isPlaying(int id) const {
-    const int ch = impl_->channelOf(id);
-    return ch >= 0 && Mix_Playing(ch) != 0;
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    return impl_->mixer.playing(id);
+}
+
+SoundSamples MixerAudio::samples(const std::string& path) {
+    const Mix_Chunk* chunk = impl_->load(path);
+    if (!chunk) return {};
+    const std::size_t frameBytes =
+        sizeof(std::int16_t) * static_cast<std::size_t>(impl_->mixer.settings().channels);
+    return {reinterpret_cast<const std::int16_t*>(chunk->abuf), chunk->alen / frameBytes};
+}
+
+MixSettings MixerAudio::mixSettings() const { return impl_->mixer.settings(); }
+
+MixStats MixerAudio::mixStats() const {
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    return {impl_->mixer.limiter().framesLimited(), impl_->mixer.limiter().lowestGain()};
 }
 
 bool MixerAudio::hasDevice() const { return impl_->device; }
