@@ -38,6 +38,14 @@ struct MixerAudio::Impl {
     // own sound and only while it is still being decoded; a sound never asked for ahead is decoded
     // on that thread too, at the head of the queue. Only that thread decodes, because SDL_mixer's
     // decoders are not meant to be entered from two threads at once.
+    //
+    // The decoding ahead begins once the first frame has been shown: the splash asks for every
+    // sound of the game, and decoding them (tens of milliseconds of MP3) while the first frame is
+    // drawn takes the processor from it on a busy machine. The other way, a low priority for the
+    // thread (the lowest is all SDL offers, and it cannot be raised again without privileges),
+    // lets a busy machine starve the decoding, and the first play would wait for it. With one thread only
+    // (the page), a sound asked for ahead is decoded at the end of a frame, one a frame, so that no frame
+    // takes them all.
     struct Sound {
         std::string path, file;
         Mix_Chunk* chunk = nullptr;  // null: missing or undecodable, reported once, never retried
@@ -66,6 +74,9 @@ struct MixerAudio::Impl {
     std::mutex mutex;  // guards what follows and every Sound's chunk and ready
     std::condition_variable changed;
     std::deque<Sound*> queue;
+    bool held = true;      // the decoding ahead waits for the first frame to be shown
+    bool threads = false;  // whether decoding has a thread of its own
+    bool shown = false;    // the frame thread's: a frame has been shown
     int decoding = 0;
     bool quitting = false;
     int problems = 0;
@@ -80,7 +91,7 @@ struct MixerAudio::Impl {
         std::fprintf(stderr, "quorvel: %s\n", text.c_str());
     }
 
-    // The sound of `path`, its decoding started if it is new.
+    // The sound of `path`, queued for decoding if it is new.
     Sound* find(const std::string& path) {
         auto [it, inserted] = sounds.try_emplace(path);
         if (!inserted) return it->second.get();
@@ -95,32 +106,54 @@ struct MixerAudio::Impl {
         } else if (!device) {
             // Decoding converts to the device's format, so without a device there is nothing to do.
             sound->ready = true;
-        } else if (!platform::canStartThreads()) {
-            // One thread only: decoded here, once, as it is asked for.
-            sound->chunk = Mix_LoadWAV(sound->file.c_str());
-            if (!sound->chunk)
-                problemLocked("could not decode the sound " + sound->path + " (" + sound->file +
-                              "): " + Mix_GetError());
-            sound->ready = true;
         } else {
             queue.push_back(sound);
-            if (!decoder.joinable()) decoder = std::thread([this] { decodeAll(); });
-            changed.notify_all();
+            wakeLocked();
         }
         return sound;
+    }
+
+    // Lets the decoding ahead begin (it is held until the first frame has been shown).
+    void releaseLocked() {
+        held = false;
+        wakeLocked();
+    }
+    void wakeLocked() {
+        if (held || !threads) return;
+        if (!decoder.joinable()) decoder = std::thread([this] { decodeAll(); });
+        changed.notify_all();
     }
 
     Mix_Chunk* load(const std::string& path) {
         Sound* sound = find(path);
         std::unique_lock<std::mutex> lock(mutex);
-        if (!sound->ready) {
-            if (auto it = std::find(queue.begin(), queue.end(), sound); it != queue.end()) {
-                queue.erase(it);
-                queue.push_front(sound);
-            }
-            changed.wait(lock, [sound] { return sound->ready; });
+        if (sound->ready) return sound->chunk;
+        auto queued = std::find(queue.begin(), queue.end(), sound);
+        if (!threads) {
+            queue.erase(queued);
+            lock.unlock();
+            decode(sound);
+            return sound->chunk;
         }
+        if (queued != queue.end()) {
+            queue.erase(queued);
+            queue.push_front(sound);
+        }
+        releaseLocked();
+        changed.wait(lock, [sound] { return sound->ready; });
         return sound->chunk;
+    }
+
+    // Decodes `sound`, outside the lock; the caller has taken it off the queue.
+    void decode(Sound* sound) {
+        Mix_Chunk* chunk = Mix_LoadWAV(sound->file.c_str());
+        std::string error = chunk ? "" : Mix_GetError();
+        std::lock_guard<std::mutex> lock(mutex);
+        sound->chunk = chunk;
+        sound->ready = true;
+        if (!chunk)
+            problemLocked("could not decode the sound " + sound->path + " (" + sound->file + "): " + error);
+        changed.notify_all();
     }
 
     void decodeAll() {
@@ -132,23 +165,36 @@ struct MixerAudio::Impl {
             queue.pop_front();
             ++decoding;
             lock.unlock();
-            Mix_Chunk* chunk = Mix_LoadWAV(sound->file.c_str());
-            std::string error = chunk ? "" : Mix_GetError();
+            decode(sound);
             lock.lock();
             --decoding;
-            sound->chunk = chunk;
-            sound->ready = true;
-            if (!chunk)
-                problemLocked("could not decode the sound " + sound->path + " (" + sound->file +
-                              "): " + error);
             changed.notify_all();
         }
     }
 
+    // One thread only: decodes the next sound asked for ahead, if any.
+    void decodeNextHere() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (queue.empty()) return;
+        Sound* sound = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        decode(sound);
+    }
+
     // Waits for every decoding asked for so far.
     void settle() {
+        if (!threads) {
+            while (!queueEmpty()) decodeNextHere();
+            return;
+        }
         std::unique_lock<std::mutex> lock(mutex);
+        releaseLocked();
         changed.wait(lock, [this] { return queue.empty() && decoding == 0; });
+    }
+    bool queueEmpty() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue.empty();
     }
 
     void stopDecoding() {
@@ -163,6 +209,7 @@ struct MixerAudio::Impl {
 
 MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) {
     impl_->resolver = std::move(resolver);
+    impl_->threads = platform::canStartThreads();
     if (deviceTaken) {
         impl_->problem("a second audio engine was created while the first one is open; it plays nothing");
         return;
@@ -214,6 +261,17 @@ MixerAudio::~MixerAudio() {
 
 void MixerAudio::preload(const std::string& path) { impl_->find(path); }
 
+void MixerAudio::frameShown() {
+    if (!impl_->threads) {
+        impl_->decodeNextHere();
+        return;
+    }
+    if (impl_->shown) return;
+    impl_->shown = true;
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->releaseLocked();
+}
+
 int MixerAudio::play(const std::string& path, bool loop, float volume) {
     const int id = impl_->nextId++;
     const SoundSamples samples = this->samples(path);
@@ -251,6 +309,11 @@ SoundSamples MixerAudio::samples(const std::string& path) {
     const std::size_t frameBytes =
         sizeof(std::int16_t) * static_cast<std::size_t>(impl_->mixer.settings().channels);
     return {reinterpret_cast<const std::int16_t*>(chunk->abuf), chunk->alen / frameBytes};
+}
+
+int MixerAudio::soundsWaiting() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->queue.size());
 }
 
 MixSettings MixerAudio::mixSettings() const { return impl_->mixer.settings(); }

@@ -26,6 +26,9 @@ public:
     // While muted nothing is audible; plays still start (and return ids) so that a looping sound
     // is heard again once unmuted.
     virtual void setMuted(bool muted) { (void)muted; }
+    // Called by the director at the end of every frame, once it has been drawn and shown. Work
+    // done ahead (decoding what was preloaded) waits for the first: it must not hold it up.
+    virtual void frameShown() {}
 };
 
 // Resolves a game path to a file on disk ("" when not found).
@@ -42,7 +45,8 @@ struct MixStats {
 // (headroom, a cap on copies of one sound, the output limiter: a busy moment never clips). Without an audio
 // device it says so once on stderr and carries on silently. A file that is missing or cannot be decoded is
 // reported once on stderr with its path. Sounds are decoded on a thread of their own, so preloading returns
-// at once; a play of a sound still being decoded waits for it.
+// at once; the decoding begins once the first frame has been shown (or at the first play, if that comes
+// sooner), and a play of a sound still being decoded waits for it.
 //
 // One MixerAudio at a time owns the device: a second one created while the first lives plays
 // silently (and says so).
@@ -57,6 +61,7 @@ public:
     int play(const std::string& path, bool loop, float volume) override;
     void stop(int id) override;
     void setMuted(bool muted) override;
+    void frameShown() override;
 
     // Whether the sound with this id is still playing (false once it has finished or been stopped,
     // for sounds that could not be started, and for a copy heard as one that had just started).
@@ -74,6 +79,8 @@ public:
     // How many problems (no device, missing or undecodable files) have been reported on stderr,
     // once every decoding asked for so far has finished.
     int problemsReported() const;
+    // How many sounds asked for ahead have not been decoded yet (nor begun to be).
+    int soundsWaiting() const;
 
 private:
     struct Impl;

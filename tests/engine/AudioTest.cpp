@@ -377,6 +377,31 @@ TEST_F(MixerAudioTest, MutedPlaysStillRunAndASecondEngineIsSilent) {
 
 }  // namespace
 
+// The splash preloads every sound of the game before its first frame; decoding them then would
+// take the processor from that frame. They wait until it has been shown, or until a play needs one.
+TEST_F(MixerAudioTest, DecodingAheadWaitsForTheFirstFrameOrAPlay) {
+    for (const char* path : {"SOUNDS/long.wav", "SOUNDS/blip.wav", "SOUNDS/broken.wav"})
+        audio_->preload(path);
+    // However long the first frame takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(audio_->soundsWaiting(), 3);
+    audio_->frameShown();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(audio_->problemsReported(), 1);  // waits for the decoding: broken.wav
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(audio_->soundsWaiting(), 0);
+
+    // A second engine, whose first play comes before any frame.
+    audio_.reset();
+    MixerAudio audio(
+        [dir = dir_](const std::string& path) { return dir + "/" + fs::path(path).filename().string(); });
+    audio.preload("SOUNDS/long.wav");
+    audio.preload("SOUNDS/blip.wav");
+    EXPECT_TRUE(audio.isPlaying(audio.play("SOUNDS/blip.wav", true, 1.0f)));
+    EXPECT_EQ(audio.problemsReported(), 0);
+    EXPECT_EQ(audio.soundsWaiting(), 0);
+}
+
 // Preloads are decoded in the background: a play straight after its preload (with many others
 // still queued) plays at once, and an engine closed while sounds are still being decoded goes
 // cleanly (the sanitizer build checks nothing leaks or is touched after it is freed).
