@@ -2,7 +2,9 @@
 // starts it (window, renderer, store, audio, director, the first scene, one frame drawn and
 // presented) against SDL alone opening the same window, renderer and audio device and presenting
 // the same first picture. Each launch is a fresh process (this program run again), so neither profits
-// from the other's warm state; medians of interleaved launches.
+// from the other's warm state; medians of interleaved launches. The time is taken when the first
+// frame has been presented (the launched program reports the moment through a pipe), not when
+// the process is gone: how long its threads take to wind down is not start-up.
 //
 //   startup_bench [--launches N]       (needs a display for the window: run under xvfb-run)
 #include <SDL.h>
@@ -34,6 +36,17 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 720;
 
+// Tells the launching program the moment of the first present (steady_clock is the system-wide
+// monotonic clock, the same in both processes), then leaves at once.
+[[noreturn]] void presented() {
+    const long long ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    std::printf("%lld\n", ns);
+    std::fflush(stdout);
+    _exit(0);
+}
+
 // SDL alone drawing the game's first picture (the studio mark on white, at the scale the game
 // gives it on this frame size).
 int raw() {
@@ -58,7 +71,7 @@ int raw() {
     SDL_RenderClear(r);
     SDL_RenderCopyF(r, t, nullptr, &dst);
     SDL_RenderPresent(r);
-    _exit(0);
+    presented();
 }
 
 int game(const std::string& storePath) {
@@ -105,22 +118,42 @@ int game(const std::string& storePath) {
     SDL_ShowWindow(window);
     director.step(0);
     mark("first frame");
-    // The moment the first frame is shown: what the player waits for.
-    std::fflush(stdout);
-    _exit(0);  // the rest (closing down) is not start-up
+    // The moment the first frame is shown: what the player waits for. The rest (closing down)
+    // is not start-up.
+    presented();
 }
 
 double launch(const char* self, const char* mode, const std::string& store) {
     std::vector<char*> args{const_cast<char*>(self), const_cast<char*>(mode),
                             const_cast<char*>(store.c_str()), nullptr};
-    auto t0 = std::chrono::steady_clock::now();
+    int fds[2];
+    if (pipe(fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, self, nullptr, nullptr, args.data(), environ) != 0) return -1;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    std::string said;
+    char buffer[64];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    auto t1 = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double, std::milli>(t1 - t0).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.empty()) return -1;
+    // The last line: anything the program printed before it is not the moment.
+    const size_t last = said.find_last_of('\n', said.size() - 2);
+    const long long ns = std::atoll(said.c_str() + (last == std::string::npos ? 0 : last + 1));
+    const std::chrono::steady_clock::time_point shown{std::chrono::nanoseconds(ns)};
+    return std::chrono::duration<double, std::milli>(shown - t0).count();
 }
 
 double median(std::vector<double> v) {

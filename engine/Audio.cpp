@@ -17,37 +17,35 @@
 
 #include "engine/Platform.h"
 #include "engine/QuietStderr.h"
+#include "engine/SoundMixer.h"
 
 namespace engine {
 
 namespace {
 
-constexpr int kFrequencyHz = 44100;
-constexpr int kOutputChannels = 2;
 // About 23 ms at 44.1 kHz: short enough that a shot is heard with its flash, long enough not to
 // underrun on a busy machine.
 constexpr int kBufferSamples = 1024;
-constexpr int kInitialMixChannels = 32;
-// Every playing sound holds a channel; past this many something is looping without being
-// stopped, and more channels would only hide it.
-constexpr int kMaxMixChannels = 512;
 
-// SDL_mixer's channels are process-wide, so only one backend may keep books on them.
+// SDL_mixer's device is process-wide, so only one backend may mix into it.
 bool deviceTaken = false;
 
 }  // namespace
 
 struct MixerAudio::Impl {
-    struct Channel {
-        int id = 0;      // the play that last started on this channel; 0 for none
-        int volume = 0;  // 0..MIX_MAX_VOLUME, as asked for, whatever the mute
-    };
-
     // Decoding a sound takes milliseconds, so sounds asked for ahead (preload) are decoded on a
     // thread of their own: neither the start nor a frame waits for them. A play waits only for its
     // own sound and only while it is still being decoded; a sound never asked for ahead is decoded
     // on that thread too, at the head of the queue. Only that thread decodes, because SDL_mixer's
     // decoders are not meant to be entered from two threads at once.
+    //
+    // The decoding ahead begins once the first frame has been shown: the splash asks for every
+    // sound of the game, and decoding them (tens of milliseconds of MP3) while the first frame is
+    // drawn takes the processor from it on a busy machine. The other way, a low priority for the
+    // thread (the lowest is all SDL offers, and it cannot be raised again without privileges),
+    // lets a busy machine starve the decoding, and the first play would wait for it. With one thread only
+    // (the page), a sound asked for ahead is decoded at the end of a frame, one a frame, so that no frame
+    // takes them all.
     struct Sound {
         std::string path, file;
         Mix_Chunk* chunk = nullptr;  // null: missing or undecodable, reported once, never retried
@@ -56,15 +54,29 @@ struct MixerAudio::Impl {
 
     PathResolver resolver;
     bool device = false;
-    bool muted = false;
-    bool channelLimitReported = false;
+    bool voiceLimitReported = false;
     int nextId = 1;
-    std::vector<Channel> channels;
     std::unordered_map<std::string, std::unique_ptr<Sound>> sounds;  // the frame thread's
+
+    // SDL_mixer decodes and owns the device; the mixing is our own, in its post-mix hook, where
+    // the sum is still in floating point and the limiter sees it before anything is clipped.
+    // SDL_mixer's channels stay unused. The hook runs on SDL's audio thread.
+    std::mutex mixing;  // guards the mixer
+    SoundMixer mixer;
+
+    static void postMix(void* self, Uint8* stream, int bytes) {
+        auto* impl = static_cast<Impl*>(self);
+        const int frames = bytes / static_cast<int>(sizeof(std::int16_t) * impl->mixer.settings().channels);
+        std::lock_guard<std::mutex> lock(impl->mixing);
+        impl->mixer.mix(reinterpret_cast<std::int16_t*>(stream), frames);
+    }
 
     std::mutex mutex;  // guards what follows and every Sound's chunk and ready
     std::condition_variable changed;
     std::deque<Sound*> queue;
+    bool held = true;      // the decoding ahead waits for the first frame to be shown
+    bool threads = false;  // whether decoding has a thread of its own
+    bool shown = false;    // the frame thread's: a frame has been shown
     int decoding = 0;
     bool quitting = false;
     int problems = 0;
@@ -79,7 +91,7 @@ struct MixerAudio::Impl {
         std::fprintf(stderr, "quorvel: %s\n", text.c_str());
     }
 
-    // The sound of `path`, its decoding started if it is new.
+    // The sound of `path`, queued for decoding if it is new.
     Sound* find(const std::string& path) {
         auto [it, inserted] = sounds.try_emplace(path);
         if (!inserted) return it->second.get();
@@ -94,32 +106,54 @@ struct MixerAudio::Impl {
         } else if (!device) {
             // Decoding converts to the device's format, so without a device there is nothing to do.
             sound->ready = true;
-        } else if (!platform::canStartThreads()) {
-            // One thread only: decoded here, once, as it is asked for.
-            sound->chunk = Mix_LoadWAV(sound->file.c_str());
-            if (!sound->chunk)
-                problemLocked("could not decode the sound " + sound->path + " (" + sound->file +
-                              "): " + Mix_GetError());
-            sound->ready = true;
         } else {
             queue.push_back(sound);
-            if (!decoder.joinable()) decoder = std::thread([this] { decodeAll(); });
-            changed.notify_all();
+            wakeLocked();
         }
         return sound;
+    }
+
+    // Lets the decoding ahead begin (it is held until the first frame has been shown).
+    void releaseLocked() {
+        held = false;
+        wakeLocked();
+    }
+    void wakeLocked() {
+        if (held || !threads) return;
+        if (!decoder.joinable()) decoder = std::thread([this] { decodeAll(); });
+        changed.notify_all();
     }
 
     Mix_Chunk* load(const std::string& path) {
         Sound* sound = find(path);
         std::unique_lock<std::mutex> lock(mutex);
-        if (!sound->ready) {
-            if (auto it = std::find(queue.begin(), queue.end(), sound); it != queue.end()) {
-                queue.erase(it);
-                queue.push_front(sound);
-            }
-            changed.wait(lock, [sound] { return sound->ready; });
+        if (sound->ready) return sound->chunk;
+        auto queued = std::find(queue.begin(), queue.end(), sound);
+        if (!threads) {
+            queue.erase(queued);
+            lock.unlock();
+            decode(sound);
+            return sound->chunk;
         }
+        if (queued != queue.end()) {
+            queue.erase(queued);
+            queue.push_front(sound);
+        }
+        releaseLocked();
+        changed.wait(lock, [sound] { return sound->ready; });
         return sound->chunk;
+    }
+
+    // Decodes `sound`, outside the lock; the caller has taken it off the queue.
+    void decode(Sound* sound) {
+        Mix_Chunk* chunk = Mix_LoadWAV(sound->file.c_str());
+        std::string error = chunk ? "" : Mix_GetError();
+        std::lock_guard<std::mutex> lock(mutex);
+        sound->chunk = chunk;
+        sound->ready = true;
+        if (!chunk)
+            problemLocked("could not decode the sound " + sound->path + " (" + sound->file + "): " + error);
+        changed.notify_all();
     }
 
     void decodeAll() {
@@ -131,23 +165,36 @@ struct MixerAudio::Impl {
             queue.pop_front();
             ++decoding;
             lock.unlock();
-            Mix_Chunk* chunk = Mix_LoadWAV(sound->file.c_str());
-            std::string error = chunk ? "" : Mix_GetError();
+            decode(sound);
             lock.lock();
             --decoding;
-            sound->chunk = chunk;
-            sound->ready = true;
-            if (!chunk)
-                problemLocked("could not decode the sound " + sound->path + " (" + sound->file +
-                              "): " + error);
             changed.notify_all();
         }
     }
 
+    // One thread only: decodes the next sound asked for ahead, if any.
+    void decodeNextHere() {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (queue.empty()) return;
+        Sound* sound = queue.front();
+        queue.pop_front();
+        lock.unlock();
+        decode(sound);
+    }
+
     // Waits for every decoding asked for so far.
     void settle() {
+        if (!threads) {
+            while (!queueEmpty()) decodeNextHere();
+            return;
+        }
         std::unique_lock<std::mutex> lock(mutex);
+        releaseLocked();
         changed.wait(lock, [this] { return queue.empty() && decoding == 0; });
+    }
+    bool queueEmpty() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return queue.empty();
     }
 
     void stopDecoding() {
@@ -158,34 +205,11 @@ struct MixerAudio::Impl {
         }
         if (decoder.joinable()) decoder.join();
     }
-
-    // A channel that is not playing, adding channels when all are busy; -1 at the limit.
-    int freeChannel() {
-        int ch = Mix_GroupAvailable(-1);
-        if (ch >= 0) return ch;
-        const int count = static_cast<int>(channels.size());
-        if (count >= kMaxMixChannels) {
-            if (!channelLimitReported) problem("more than " + std::to_string(count) + " sounds at once");
-            channelLimitReported = true;
-            return -1;
-        }
-        const int grown = std::min(count * 2, kMaxMixChannels);
-        channels.resize(static_cast<size_t>(Mix_AllocateChannels(grown)));
-        return Mix_GroupAvailable(-1);
-    }
-
-    // The channel still holding play `id`, or -1. A channel whose sound ended keeps its id until
-    // the next play takes it, so a finished id never reaches a later sound.
-    int channelOf(int id) const {
-        if (id <= 0) return -1;
-        for (size_t ch = 0; ch < channels.size(); ++ch)
-            if (channels[ch].id == id) return static_cast<int>(ch);
-        return -1;
-    }
 };
 
 MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) {
     impl_->resolver = std::move(resolver);
+    impl_->threads = platform::canStartThreads();
     if (deviceTaken) {
         impl_->problem("a second audio engine was created while the first one is open; it plays nothing");
         return;
@@ -200,7 +224,12 @@ MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) 
     }
     // Failing decoders show up as undecodable files, each reported with its path.
     Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    if (Mix_OpenAudio(kFrequencyHz, MIX_DEFAULT_FORMAT, kOutputChannels, kBufferSamples) != 0) {
+    // 16-bit always (SDL converts for a device that wants another format); the rate and channel
+    // count the device likes (a browser runs at 48 kHz), which the mixer and every decoded sound
+    // then share, so nothing is resampled twice.
+    MixSettings mix;
+    if (Mix_OpenAudioDevice(mix.sampleRate, AUDIO_S16SYS, mix.channels, kBufferSamples, nullptr,
+                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE) != 0) {
         quiet.release();
         impl_->problem(std::string("no sound device could be opened (") + Mix_GetError() +
                        "); playing without sound");
@@ -209,19 +238,22 @@ MixerAudio::MixerAudio(PathResolver resolver) : impl_(std::make_unique<Impl>()) 
         return;
     }
     quiet.release();
+    Uint16 format = 0;
+    Mix_QuerySpec(&mix.sampleRate, &format, &mix.channels);
+    impl_->mixer = SoundMixer(mix);
     impl_->device = true;
     deviceTaken = true;
-    impl_->channels.resize(static_cast<size_t>(Mix_AllocateChannels(kInitialMixChannels)));
+    Mix_SetPostMix(&Impl::postMix, impl_.get());
 }
 
 MixerAudio::~MixerAudio() {
     impl_->stopDecoding();
     if (!impl_->device) return;
-    // A chunk may only be freed once no channel is mixing it.
-    Mix_HaltChannel(-1);
+    // A chunk may only be freed once nothing can mix it: the device is closed first.
+    Mix_SetPostMix(nullptr, nullptr);
+    Mix_CloseAudio();
     for (auto& [path, sound] : impl_->sounds)
         if (sound->chunk) Mix_FreeChunk(sound->chunk);
-    Mix_CloseAudio();
     Mix_Quit();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     deviceTaken = false;
@@ -229,39 +261,66 @@ MixerAudio::~MixerAudio() {
 
 void MixerAudio::preload(const std::string& path) { impl_->find(path); }
 
+void MixerAudio::frameShown() {
+    if (!impl_->threads) {
+        impl_->decodeNextHere();
+        return;
+    }
+    if (impl_->shown) return;
+    impl_->shown = true;
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->releaseLocked();
+}
+
 int MixerAudio::play(const std::string& path, bool loop, float volume) {
     const int id = impl_->nextId++;
-    Mix_Chunk* chunk = impl_->load(path);
-    if (!chunk) return id;
-    const int ch = impl_->freeChannel();
-    if (ch < 0) return id;
-    const float level = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    const int mixVolume = static_cast<int>(std::lround(level * MIX_MAX_VOLUME));
-    // The volume goes on before the sound starts, so its first samples are not mixed at the
-    // previous sound's level.
-    Mix_Volume(ch, impl_->muted ? 0 : mixVolume);
-    if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) return id;
-    impl_->channels[static_cast<size_t>(ch)] = {id, mixVolume};
+    const SoundSamples samples = this->samples(path);
+    if (!samples) return id;
+    SoundMixer::Start started;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mixing);
+        started = impl_->mixer.start(id, path, samples, loop, volume);
+    }
+    if (started == SoundMixer::Start::Full && !impl_->voiceLimitReported) {
+        impl_->voiceLimitReported = true;
+        impl_->problem("more than " + std::to_string(impl_->mixer.settings().maxVoices) + " sounds at once");
+    }
     return id;
 }
 
 void MixerAudio::stop(int id) {
-    const int ch = impl_->channelOf(id);
-    if (ch < 0) return;
-    impl_->channels[static_cast<size_t>(ch)].id = 0;
-    if (Mix_Playing(ch)) Mix_HaltChannel(ch);
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    impl_->mixer.stop(id);
 }
 
 void MixerAudio::setMuted(bool muted) {
-    impl_->muted = muted;
-    if (!impl_->device) return;
-    for (size_t ch = 0; ch < impl_->channels.size(); ++ch)
-        Mix_Volume(static_cast<int>(ch), muted ? 0 : impl_->channels[ch].volume);
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    impl_->mixer.setMuted(muted);
 }
 
 bool MixerAudio::isPlaying(int id) const {
-    const int ch = impl_->channelOf(id);
-    return ch >= 0 && Mix_Playing(ch) != 0;
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    return impl_->mixer.playing(id);
+}
+
+SoundSamples MixerAudio::samples(const std::string& path) {
+    const Mix_Chunk* chunk = impl_->load(path);
+    if (!chunk) return {};
+    const std::size_t frameBytes =
+        sizeof(std::int16_t) * static_cast<std::size_t>(impl_->mixer.settings().channels);
+    return {reinterpret_cast<const std::int16_t*>(chunk->abuf), chunk->alen / frameBytes};
+}
+
+int MixerAudio::soundsWaiting() const {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return static_cast<int>(impl_->queue.size());
+}
+
+MixSettings MixerAudio::mixSettings() const { return impl_->mixer.settings(); }
+
+MixStats MixerAudio::mixStats() const {
+    std::lock_guard<std::mutex> lock(impl_->mixing);
+    return {impl_->mixer.limiter().framesLimited(), impl_->mixer.limiter().lowestGain()};
 }
 
 bool MixerAudio::hasDevice() const { return impl_->device; }

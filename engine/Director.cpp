@@ -5,6 +5,7 @@
 #include <ctime>
 #include <deque>
 
+#include "engine/Audio.h"
 #include "engine/Node.h"
 #include "engine/Physics.h"
 #include "engine/Renderer.h"
@@ -318,6 +319,7 @@ void Director::step(double seconds, bool draw) {
     graveyard_.clear();
     bodyGraveyard_.clear();
     if (draw && renderer_) drawFrame();
+    audio_->frameShown();
 }
 
 void Director::drawFrame() {
