@@ -24,8 +24,20 @@ Node* Node::addChild(std::unique_ptr<Node> child, int z) {
     raw->parent_ = this;
     raw->z_ = z;
     raw->arrival_ = nextArrival_++;
-    children_.push_back(std::move(child));
-    childrenDirty_ = true;
+    // A child arrives last among its z. In a list that is in order it goes straight to its place
+    // (after the last sibling of no higher z), so adding children never needs a sort.
+    if (!childrenDirty_ && !children_.empty() && children_.back()->z_ > z) {
+        const auto at = std::upper_bound(children_.begin(), children_.end(), z,
+                                         [](int value, const auto& c) { return value < c->z_; });
+        children_.insert(at, std::move(child));
+    } else {
+        if (!children_.empty() && children_.back()->z_ > z) markChildrenDirty();
+        children_.push_back(std::move(child));
+    }
+    if (raw->busyCount_) {
+        busyCount_ += raw->busyCount_;
+        addBusyToAncestors(raw->busyCount_);
+    }
     if (scene_) raw->enterScene(scene_);
     return raw;
 }
@@ -36,6 +48,10 @@ std::unique_ptr<Node> Node::detachChild(Node* child) {
     if (it == children_.end()) return nullptr;
     std::unique_ptr<Node> owned = std::move(*it);
     children_.erase(it);
+    if (owned->busyCount_) {
+        busyCount_ -= owned->busyCount_;
+        addBusyToAncestors(-owned->busyCount_);
+    }
     owned->parent_ = nullptr;
     return owned;
 }
@@ -59,7 +75,10 @@ void Node::reorderChild(Node* child, int z) {
     if (!child || child->parent_ != this) return;
     child->z_ = z;
     child->arrival_ = nextArrival_++;
-    childrenDirty_ = true;
+    // The last child of a list in order stays in place when no sibling before it has a higher z.
+    const bool inPlace = !childrenDirty_ && children_.back().get() == child &&
+                         (children_.size() == 1 || children_[children_.size() - 2]->z_ <= z);
+    if (!inPlace) markChildrenDirty();
 }
 
 void Node::setLocalZOrder(int z) {
@@ -68,6 +87,31 @@ void Node::setLocalZOrder(int z) {
     } else {
         z_ = z;
     }
+}
+
+void Node::markChildrenDirty() {
+    if (childrenDirty_) return;
+    childrenDirty_ = true;
+    if (scene_) scene_->noteChildrenDirty(this);
+}
+
+void Node::markBusy() {
+    if (busy_) return;
+    busy_ = true;
+    ++busyCount_;
+    addBusyToAncestors(1);
+    if (scene_) scene_->noteBusy(this);
+}
+
+void Node::settleBusy() {
+    if (!busy_ || !actions_.empty() || !timers_.empty()) return;
+    busy_ = false;
+    --busyCount_;
+    addBusyToAncestors(-1);
+}
+
+void Node::addBusyToAncestors(int delta) {
+    for (Node* p = parent_; p; p = p->parent_) p->busyCount_ += delta;
 }
 
 void Node::sortChildren() const {
@@ -87,6 +131,8 @@ Node* Node::getChildByTag(int tag) const {
 
 void Node::enterScene(Scene* scene) {
     scene_ = scene;
+    enteredFrame_ = scene->frame_;
+    if (childrenDirty_) scene->noteChildrenDirty(this);
     // Actions run before the node joined a scene count from the moment it joins.
     for (auto& a : actions_)
         if (!a->hasStart) {
@@ -101,6 +147,8 @@ void Node::enterScene(Scene* scene) {
 
 void Node::exitScene() {
     if (body_ && body_->world_) body_->world_->removeBody(body_.get());
+    // The scene must not sort a node that may die before its next frame.
+    if (scene_ && !scene_->dirtyOrders_.empty()) std::erase(scene_->dirtyOrders_, this);
     for (const auto& c : children_) c->exitScene();
     scene_ = nullptr;
 }
@@ -145,18 +193,21 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     }
     Action* raw = running->action.get();
     actions_.push_back(std::move(running));
+    markBusy();
     return raw;
 }
 
 void Node::stopAllActions() {
     for (auto& a : actions_) a->dead = true;
     if (!steppingActions_) actions_.clear();
+    settleBusy();
 }
 
 void Node::stopAction(Action* action) {
     for (auto& a : actions_)
         if (a->action.get() == action) a->dead = true;
     if (!steppingActions_) std::erase_if(actions_, [](const auto& a) { return a->dead; });
+    settleBusy();
 }
 
 int Node::getNumberOfRunningActions() const {
@@ -192,6 +243,7 @@ void Node::stepActions(double clock) {
     }
     steppingActions_ = false;
     std::erase_if(actions_, [](const auto& a) { return a->dead; });
+    settleBusy();
 }
 
 namespace {
@@ -202,10 +254,12 @@ double toSeconds(float seconds) { return std::round(static_cast<double>(seconds)
 
 void Node::scheduleTimer(std::string key, std::function<void(float)> fn, float seconds, bool once) {
     timers_.schedule(key, std::move(fn), toSeconds(seconds), once);
+    markBusy();
 }
 
 void Node::scheduleNamed(const std::string& key, std::function<void(float)> fn, float seconds, bool once) {
     timers_.schedule("n:" + key, std::move(fn), toSeconds(seconds), once);
+    markBusy();
 }
 
 PhysicsBody* Node::setPhysicsBody(std::unique_ptr<PhysicsBody> body) {

@@ -128,6 +128,7 @@ public:
     template <class T>
     void unschedule(void (T::*target)(float)) {
         timers_.cancel(memberKey(target));
+        settleBusy();
     }
     template <class T>
     bool isScheduled(void (T::*target)(float)) const {
@@ -135,9 +136,15 @@ public:
     }
     // Timers keyed by a name, for callbacks that are not member functions.
     void scheduleNamed(const std::string& key, std::function<void(float)> fn, float seconds, bool once);
-    void unscheduleNamed(const std::string& key) { timers_.cancel("n:" + key); }
+    void unscheduleNamed(const std::string& key) {
+        timers_.cancel("n:" + key);
+        settleBusy();
+    }
     bool isScheduledNamed(const std::string& key) const { return timers_.isScheduled("n:" + key); }
-    void unscheduleAllTimers() { timers_.cancelAll(); }
+    void unscheduleAllTimers() {
+        timers_.cancelAll();
+        settleBusy();
+    }
 
     // ---- physics ----
     // Attaches `body` to this node, replacing (and retiring) any body it had.
@@ -154,7 +161,10 @@ public:
 
     // ---- frame steps (called by the director) ----
     void stepActions(double sceneClockSeconds);
-    void stepTimers(double elapsedSeconds) { timers_.step(elapsedSeconds); }
+    void stepTimers(double elapsedSeconds) {
+        timers_.step(elapsedSeconds);
+        settleBusy();
+    }
 
 protected:
     virtual void onEnterScene() {}
@@ -178,6 +188,14 @@ private:
     }
     void scheduleTimer(std::string key, std::function<void(float)> fn, float seconds, bool once);
     void sortChildren() const;
+    void markChildrenDirty();
+    // A node is busy while it has actions or timers. The frame's walk visits only busy nodes and
+    // the subtrees holding them (busyCount_ > 0). Becoming busy is noted at once; becoming idle
+    // may be noted late (a busy node without work costs one visit), so only the work's ends call
+    // settleBusy.
+    void markBusy();
+    void settleBusy();
+    void addBusyToAncestors(int delta);
     void enterScene(Scene* scene);
     void exitScene();
     std::unique_ptr<Node> detachChild(Node* child);
@@ -199,6 +217,10 @@ private:
     Scene* scene_ = nullptr;
     mutable std::vector<std::unique_ptr<Node>> children_;
     mutable bool childrenDirty_ = false;
+    bool busy_ = false;
+    int busyCount_ = 0;               // busy nodes in this subtree, this one included
+    std::uint64_t walkFrame_ = 0;     // the scene's frame whose walk listed this node
+    std::uint64_t enteredFrame_ = 0;  // the scene's frame in which this node joined it
     std::uint64_t nextArrival_ = 0;
 
     struct RunningAction {

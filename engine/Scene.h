@@ -2,6 +2,7 @@
 // for, a physics world. Only the scene on top of the director's stack advances.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -36,10 +37,21 @@ public:
 
 private:
     friend class Director;
+    friend class Node;
+    // Called by nodes of this scene: their children's order needs a sort, they became busy.
+    void noteChildrenDirty(Node* node) { dirtyOrders_.push_back(node); }
+    void noteBusy(Node* node);
+    void collectBusy(Node* node);
+    static bool drawsBefore(const Node* a, const Node* b);
+
     Director& director_;
     std::unique_ptr<PhysicsWorld> world_;
     double clock_ = 0;
-    std::vector<Node*> frameNodes_;  // reused every frame
+    std::uint64_t frame_ = 0;         // advances counted, the current one included
+    std::vector<Node*> frameNodes_;   // this frame's busy nodes in tree order; reused every frame
+    std::size_t cursor_ = 0;          // the index in frameNodes_ being stepped
+    bool walking_ = false;            // between the frame's walk and its physics
+    std::vector<Node*> dirtyOrders_;  // nodes whose children may be out of order
 };
 
 }  // namespace engine
