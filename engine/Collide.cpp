@@ -92,13 +92,21 @@ bool overlaps(const Polygon& a, const Polygon& b) {
            !separatedByNormalsOf(b.points, a.points, b.points);
 }
 
-void prepare(const Polygon& p, std::vector<Axis>& out) {
+std::size_t prepare(const Polygon& p, Axis* out) {
+    std::size_t n = 0;
     for (std::size_t i = 0; i < edgeCount(p.points); ++i) {
         Point2 axis;
         if (!edgeNormal(p.points, i, axis)) continue;
         Interval own = project(p.points, axis);
-        out.push_back({axis, own.min, own.max});
+        out[n++] = {axis, own.min, own.max};
     }
+    return n;
+}
+
+void prepare(const Polygon& p, std::vector<Axis>& out) {
+    const std::size_t before = out.size();
+    out.resize(before + p.points.size());
+    out.resize(before + prepare(p, out.data() + before));
 }
 
 namespace {

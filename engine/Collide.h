@@ -61,6 +61,8 @@ struct Axis {
 };
 // Appends the axes of `p` to `out`.
 void prepare(const Polygon& p, std::vector<Axis>& out);
+// Writes the axes of `p` from `out`, which has room for one per point; returns how many.
+std::size_t prepare(const Polygon& p, Axis* out);
 bool overlaps(const Polygon& a, std::span<const Axis> axesOfA, const Polygon& b,
               std::span<const Axis> axesOfB);
 

@@ -149,9 +149,12 @@ struct PhysicsWorld::Impl {
         std::size_t lastShapeCount = std::numeric_limits<std::size_t>::max();
         int lastCategory = 0, lastContactTest = 0;
         bool still = false;
+        // Its world shapes in `shapes`, while the layout holds (see buildShapes).
+        std::uint32_t firstShape = 0, shapeCount = 0;
     };
 
-    // One shape of one body in world space, rebuilt every slice.
+    // One shape of one body in world space. Its place in `shapes` (and its points' and axes'
+    // places) last as long as the layout; its geometry is placed again when its body moves.
     struct WorldShape {
         enum class Form : std::uint8_t { Polygon, Circle, Segment };
         collide::Aabb box;  // padded by the touch tolerance
@@ -160,7 +163,7 @@ struct PhysicsWorld::Impl {
         Form form;
         bool edge;
         std::uint32_t first, count;          // Polygon: its points in `points`
-        std::uint32_t firstAxis, axisCount;  // Polygon: its axes in `axes`, once axesReady
+        std::uint32_t firstAxis, axisCount;  // Polygon: its axes in `axes` (room for count), once axesReady
         bool axesReady;
         collide::Circle circle;
         collide::Segment segment;
@@ -171,11 +174,15 @@ struct PhysicsWorld::Impl {
     bool stepping = false;
     bool hasHoles = false;
 
-    // Scratch kept between slices so that a step allocates nothing once it has warmed up.
+    // Kept between slices so that a step allocates nothing once it has warmed up, and so that
+    // the shapes of bodies that did not move are not placed again.
     TransformCache transforms;
+    std::uint64_t laidOutMembership = ~std::uint64_t{0};
+    std::vector<Point2> oldPoints;  // the layout before the last, while shapes are copied from it
+    std::vector<collide::Axis> oldAxes;
     std::vector<Point2> points;
     std::vector<collide::Axis> axes;
-    std::vector<WorldShape> shapes;
+    std::vector<WorldShape> shapes, oldShapes;
     // What the sweep reads, in sweep order, packed so that the inner loop walks memory in order.
     struct Proxy {
         collide::Aabb box;
@@ -200,11 +207,11 @@ struct PhysicsWorld::Impl {
 
     void moveBodies(double dt);
     void buildShapes();
-    void addShapes(std::uint32_t recordIndex, const Affine& toWorld);
-    void pushPolygon(std::uint32_t recordIndex, const PhysicsBody& body, std::span<const Point2> local,
-                     Point2 offset, const Affine& toWorld);
-    void pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b);
-    WorldShape& push(std::uint32_t recordIndex, const PhysicsBody& body, WorldShape::Form form, bool edge);
+    void layOutShapes(std::uint32_t recordIndex);
+    void push(std::uint32_t recordIndex, WorldShape::Form form, std::uint32_t pointCount);
+    void placeShapes(const Record& r);
+    void copyShapes(std::uint32_t recordIndex, std::uint32_t firstOld);
+    void placePolygon(WorldShape& s, std::span<const Point2> local, Point2 offset, const Affine& toWorld);
     void findTouching();
     bool shapesTouch(const WorldShape& a, const WorldShape& b);
     collide::Polygon polygonOf(const WorldShape& s) const {
@@ -213,9 +220,8 @@ struct PhysicsWorld::Impl {
     std::span<const collide::Axis> axesOf(const WorldShape& s) {
         if (!s.axesReady) {
             WorldShape& w = const_cast<WorldShape&>(s);
-            w.firstAxis = static_cast<std::uint32_t>(axes.size());
-            collide::prepare(polygonOf(s), axes);
-            w.axisCount = static_cast<std::uint32_t>(axes.size()) - w.firstAxis;
+            w.axisCount =
+                static_cast<std::uint32_t>(collide::prepare(polygonOf(s), axes.data() + s.firstAxis));
             w.axesReady = true;
         }
         return {axes.data() + s.firstAxis, s.axisCount};
@@ -238,95 +244,132 @@ void PhysicsWorld::Impl::moveBodies(double dt) {
     }
 }
 
-PhysicsWorld::Impl::WorldShape& PhysicsWorld::Impl::push(std::uint32_t recordIndex, const PhysicsBody& body,
-                                                         WorldShape::Form form, bool edge) {
+void PhysicsWorld::Impl::push(std::uint32_t recordIndex, WorldShape::Form form, std::uint32_t pointCount) {
     WorldShape& s = shapes.emplace_back();
     s.record = recordIndex;
-    s.category = body.getCategoryBitmask();
-    s.contactTest = body.getContactTestBitmask();
     s.form = form;
-    s.edge = edge;
-    s.first = s.count = 0;
-    s.firstAxis = s.axisCount = 0;
+    s.edge = form == WorldShape::Form::Segment;
+    s.first = static_cast<std::uint32_t>(points.size());
+    s.count = pointCount;
+    s.firstAxis = static_cast<std::uint32_t>(axes.size());
+    s.axisCount = 0;
     s.axesReady = false;
-    return s;
+    points.resize(points.size() + pointCount);
+    // A polygon has at most one axis per edge.
+    axes.resize(axes.size() + pointCount);
 }
 
-void PhysicsWorld::Impl::pushPolygon(std::uint32_t recordIndex, const PhysicsBody& body,
-                                     std::span<const Point2> local, Point2 offset, const Affine& toWorld) {
-    if (local.empty()) return;
-    WorldShape& s = push(recordIndex, body, WorldShape::Form::Polygon, false);
-    s.first = static_cast<std::uint32_t>(points.size());
-    s.count = static_cast<std::uint32_t>(local.size());
+// The world shapes a body's shapes become, in order; placeShapes fills in where they are.
+void PhysicsWorld::Impl::layOutShapes(std::uint32_t recordIndex) {
+    using Form = WorldShape::Form;
+    for (const PhysicsShape& shape : records[recordIndex].body->getShapes()) {
+        switch (shape.kind) {
+            case PhysicsShape::Kind::Box:
+                push(recordIndex, Form::Polygon, 4);
+                break;
+            case PhysicsShape::Kind::Polygon:
+                if (!shape.points.empty())
+                    push(recordIndex, Form::Polygon, static_cast<std::uint32_t>(shape.points.size()));
+                break;
+            case PhysicsShape::Kind::Circle:
+                push(recordIndex, Form::Circle, 0);
+                break;
+            case PhysicsShape::Kind::EdgeSegment:
+                if (shape.points.size() >= 2) push(recordIndex, Form::Segment, 0);
+                break;
+            case PhysicsShape::Kind::EdgeBox:
+                for (int i = 0; i < 4; ++i) push(recordIndex, Form::Segment, 0);
+                break;
+        }
+    }
+}
+
+void PhysicsWorld::Impl::placePolygon(WorldShape& s, std::span<const Point2> local, Point2 offset,
+                                      const Affine& toWorld) {
+    Point2* out = points.data() + s.first;
     // The box as collide::bounds would find it, gathered while the points are placed.
     collide::Aabb box{std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                       std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()};
     for (Point2 p : local) {
         const Point2 q = toWorld.apply(p + offset);
-        points.push_back(q);
+        *out++ = q;
         box.minX = std::min(box.minX, q.x);
         box.minY = std::min(box.minY, q.y);
         box.maxX = std::max(box.maxX, q.x);
         box.maxY = std::max(box.maxY, q.y);
     }
     s.box = box;
-    s.axesReady = false;  // worked out if the shape ever reaches an exact test
 }
 
-void PhysicsWorld::Impl::pushSegment(std::uint32_t recordIndex, const PhysicsBody& body, Point2 a, Point2 b) {
-    WorldShape& s = push(recordIndex, body, WorldShape::Form::Segment, true);
-    s.segment = {a, b};
-    s.box = collide::bounds(s.segment);
-}
-
-void PhysicsWorld::Impl::addShapes(std::uint32_t recordIndex, const Affine& toWorld) {
-    const PhysicsBody& body = *records[recordIndex].body;
+void PhysicsWorld::Impl::placeShapes(const Record& r) {
+    const Affine& toWorld = r.lastToWorld;
+    const PhysicsBody& body = *r.body;
+    WorldShape* s = shapes.data() + r.firstShape;
     for (const PhysicsShape& shape : body.getShapes()) {
         const Point2 o = shape.offset;
         const float hw = shape.size.width / 2, hh = shape.size.height / 2;
+        WorldShape* placed = s;
         switch (shape.kind) {
             case PhysicsShape::Kind::Box: {
                 const Point2 corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-                pushPolygon(recordIndex, body, corners, o, toWorld);
+                placePolygon(*s++, corners, o, toWorld);
                 break;
             }
             case PhysicsShape::Kind::Polygon:
-                pushPolygon(recordIndex, body, shape.points, o, toWorld);
+                if (!shape.points.empty()) placePolygon(*s++, shape.points, o, toWorld);
                 break;
-            case PhysicsShape::Kind::Circle: {
-                WorldShape& s = push(recordIndex, body, WorldShape::Form::Circle, false);
-                s.circle = {toWorld.apply(o), shape.radius * std::max(toWorld.scaleX(), toWorld.scaleY())};
-                s.box = collide::bounds(s.circle);
+            case PhysicsShape::Kind::Circle:
+                s->circle = {toWorld.apply(o), shape.radius * std::max(toWorld.scaleX(), toWorld.scaleY())};
+                s->box = collide::bounds(s->circle);
+                ++s;
                 break;
-            }
             case PhysicsShape::Kind::EdgeSegment:
                 if (shape.points.size() >= 2) {
-                    pushSegment(recordIndex, body, toWorld.apply(shape.points[0] + o),
-                                toWorld.apply(shape.points[1] + o));
+                    s->segment = {toWorld.apply(shape.points[0] + o), toWorld.apply(shape.points[1] + o)};
+                    s->box = collide::bounds(s->segment);
+                    ++s;
                 }
                 break;
             case PhysicsShape::Kind::EdgeBox: {
                 const Point2 c[4] = {toWorld.apply(o + Point2{-hw, -hh}), toWorld.apply(o + Point2{hw, -hh}),
                                      toWorld.apply(o + Point2{hw, hh}), toWorld.apply(o + Point2{-hw, hh})};
-                for (int i = 0; i < 4; ++i) pushSegment(recordIndex, body, c[i], c[(i + 1) % 4]);
+                for (int i = 0; i < 4; ++i, ++s) {
+                    s->segment = {c[i], c[(i + 1) % 4]};
+                    s->box = collide::bounds(s->segment);
+                }
                 break;
             }
+        }
+        for (; placed != s; ++placed) {
+            placed->category = body.getCategoryBitmask();
+            placed->contactTest = body.getContactTestBitmask();
+            placed->axesReady = false;  // worked out if the shape ever reaches an exact test
+            // Shapes within the touch tolerance must reach the exact test.
+            placed->box.minX -= collide::kTouchTolerance;
+            placed->box.minY -= collide::kTouchTolerance;
+            placed->box.maxX += collide::kTouchTolerance;
+            placed->box.maxY += collide::kTouchTolerance;
         }
     }
 }
 
 void PhysicsWorld::Impl::buildShapes() {
-    points.clear();
-    axes.clear();
-    shapes.clear();
     transforms.clear();
     for (std::uint32_t id : stillIds) stillById[id] = 0;
     stillIds.clear();
+    // The world shapes stay where they are from slice to slice while the same bodies, with the
+    // same shapes, are in the world (the layout); a body that has not moved keeps its shapes as
+    // they were, prepared axes included. Anything else lays every shape out again.
+    bool relayOut = laidOutMembership != membership;
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         Record& r = records[i];
         const Node* node = r.body ? r.body->getNode() : nullptr;
         // A body without a node has no place in the world (a retired body waiting to die).
-        if (!node) continue;
+        if (!node) {
+            if (r.shapeCount) relayOut = true;
+            r.still = false;
+            continue;
+        }
         // The body's origin is the node's anchor point: node-to-parent * translate(anchor), and
         // the anchor terms of node-to-parent cancel, leaving translate * rotate * scale. Built
         // here rather than through nodeToParentTransform() to keep the sine and cosine of bodies
@@ -343,6 +386,7 @@ void PhysicsWorld::Impl::buildShapes() {
         const Affine toWorld = transforms.worldOf(node->getParent()) * toParent;
         const PhysicsBody& body = *r.body;
         const Affine& l = r.lastToWorld;
+        if (r.lastShapeCount != body.getShapes().size()) relayOut = true;
         r.still = l.a == toWorld.a && l.b == toWorld.b && l.c == toWorld.c && l.d == toWorld.d &&
                   l.tx == toWorld.tx && l.ty == toWorld.ty && r.lastShapeCount == body.getShapes().size() &&
                   r.lastCategory == body.getCategoryBitmask() &&
@@ -356,14 +400,48 @@ void PhysicsWorld::Impl::buildShapes() {
             stillById[r.id] = 1;
             stillIds.push_back(r.id);
         }
-        addShapes(i, toWorld);
     }
-    // Shapes within the touch tolerance must reach the exact test.
-    for (WorldShape& s : shapes) {
-        s.box.minX -= collide::kTouchTolerance;
-        s.box.minY -= collide::kTouchTolerance;
-        s.box.maxX += collide::kTouchTolerance;
-        s.box.maxY += collide::kTouchTolerance;
+    if (!relayOut) {
+        for (const Record& r : records)
+            if (r.shapeCount && !r.still) placeShapes(r);
+        return;
+    }
+    // Bodies come and go every few slices (shots, puffs, pickups): the bodies that stayed where
+    // they were take their shapes over from the old layout as they stand.
+    shapes.swap(oldShapes);
+    points.swap(oldPoints);
+    axes.swap(oldAxes);
+    shapes.clear();
+    points.clear();
+    axes.clear();
+    for (std::uint32_t i = 0; i < records.size(); ++i) {
+        Record& r = records[i];
+        const bool keep = r.still && r.shapeCount;
+        const std::uint32_t firstOld = r.firstShape;
+        r.firstShape = static_cast<std::uint32_t>(shapes.size());
+        if (keep) {
+            copyShapes(i, firstOld);
+        } else {
+            if (r.body && r.body->getNode()) layOutShapes(i);
+            r.shapeCount = static_cast<std::uint32_t>(shapes.size()) - r.firstShape;
+            if (r.shapeCount) placeShapes(r);
+        }
+    }
+    laidOutMembership = membership;
+}
+
+void PhysicsWorld::Impl::copyShapes(std::uint32_t recordIndex, std::uint32_t firstOld) {
+    const Record& r = records[recordIndex];
+    for (std::uint32_t k = firstOld; k < firstOld + r.shapeCount; ++k) {
+        WorldShape s = oldShapes[k];
+        s.record = recordIndex;
+        const auto first = static_cast<std::uint32_t>(points.size());
+        const auto firstAxis = static_cast<std::uint32_t>(axes.size());
+        points.insert(points.end(), oldPoints.begin() + s.first, oldPoints.begin() + s.first + s.count);
+        axes.insert(axes.end(), oldAxes.begin() + s.firstAxis, oldAxes.begin() + s.firstAxis + s.count);
+        s.first = first;
+        s.firstAxis = firstAxis;
+        shapes.push_back(s);
     }
 }
 

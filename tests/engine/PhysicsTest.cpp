@@ -389,6 +389,45 @@ TEST(PhysicsTest, SlicesKeepAFastThinBodyFromTunnelling) {
     EXPECT_NEAR(bullet->getPositionX(), 110, kWorldTolerance);
 }
 
+// Bodies that stand still keep their world shapes from slice to slice, also while other bodies
+// come and go (every slice here, some added before them) and the shapes are laid out again around
+// them. A body moving one unit a slice must meet each kind of resting shape at the slice where
+// their sides meet, once.
+TEST(PhysicsTest, RestingShapesKeptWhileBodiesComeAndGoAreWhereTheirNodesAre) {
+    constexpr int kSlices = 40;
+    const std::pair<const char*, MakeBody> resting[] = {
+        {"box", [] { return box(10, 10); }},
+        {"heptagon", heptagon},
+        {"circle", [] { return circle(5); }},
+        {"edge box",
+         [] {
+             return PhysicsBody::createEdgeBox({10, 10});
+         }},
+    };
+    for (const auto& [name, make] : resting) {
+        Rig rig;
+        // Far away, added first: one leaves every slice, moving every later shape in the layout.
+        std::vector<Node*> leavers;
+        for (int i = 0; i < kSlices; ++i)
+            leavers.push_back(rig.add(200 + i, heptagon(), {500, 500.0f + 20 * i}));
+        rig.add(1, make(), {0, 0});
+        rig.add(2, make(), {0, 40});
+        Node* mover = rig.add(3, box(10, 10), {-30, 0});
+        rig.add(4, make(), {0, -40});
+        mover->getPhysicsBody()->setVelocity({60, 0});  // one unit a slice
+        int begunAt = -1;
+        for (int slice = 1; slice <= kSlices; ++slice) {
+            leavers[slice - 1]->removeFromParent();  // its body leaves the world with it
+            rig.add(100 + slice, box(1, 1), {-500, -500.0f - 5 * slice});
+            rig.world.step(kFrame);
+            if (begunAt < 0 && !rig.contacts.empty()) begunAt = slice;
+        }
+        // Sides meet at x = -10: after 20 slices.
+        EXPECT_EQ(begunAt, 20) << name;
+        EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 3}})) << name;
+    }
+}
+
 TEST(PhysicsTest, BodiesOutliveTheirWorld) {
     auto world = std::make_unique<PhysicsWorld>();
     auto other = std::make_unique<PhysicsWorld>();
