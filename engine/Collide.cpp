@@ -109,6 +109,18 @@ void prepare(const Polygon& p, std::vector<Axis>& out) {
     out.resize(before + prepare(p, out.data() + before));
 }
 
+bool uprightRectanglesOverlap(const Aabb& a, const Aabb& b) {
+    // On the normal +y the extents are [minY, maxY], on -y [-maxY, -minY]; negating is exact, so
+    // the -y test "-a.minY < -b.maxY - tol" is "a.minY > b.maxY + tol", rounded as written here.
+    // Each axis appears twice (once from each rectangle) with the same answers.
+    const float t = kTouchTolerance;
+    const bool apartX =
+        a.maxX < b.minX - t || b.maxX < a.minX - t || b.maxX + t < a.minX || a.maxX + t < b.minX;
+    const bool apartY =
+        a.maxY < b.minY - t || b.maxY < a.minY - t || b.maxY + t < a.minY || a.maxY + t < b.minY;
+    return !apartX && !apartY;
+}
+
 namespace {
 // As separatedByNormalsOf, with the extent of the polygon the axes belong to already known.
 bool separatedByAxes(std::span<const Axis> axes, std::span<const Point2> other, bool axesOfFirst) {
@@ -121,6 +133,11 @@ bool separatedByAxes(std::span<const Axis> axes, std::span<const Point2> other, 
     return false;
 }
 }  // namespace
+
+bool separatedByAxesOf(std::span<const Axis> axesOfP, const Polygon& other) {
+    // The test is the same with the two intervals swapped, so whose axes they are does not matter.
+    return separatedByAxes(axesOfP, other.points, true);
+}
 
 bool overlaps(const Polygon& a, std::span<const Axis> axesOfA, const Polygon& b,
               std::span<const Axis> axesOfB) {
@@ -157,6 +174,12 @@ bool overlaps(const Segment& s, const Polygon& p) {
     if (p.points.empty()) return false;
     const Point2 ends[2] = {s.a, s.b};
     return !separatedByNormalsOf(ends, ends, p.points) && !separatedByNormalsOf(p.points, ends, p.points);
+}
+
+bool overlapsUpright(const Segment& s, const Polygon& p) {
+    if (p.points.empty()) return false;
+    const Point2 ends[2] = {s.a, s.b};
+    return uprightRectanglesOverlap(bounds(s), bounds(p)) && !separatedByNormalsOf(ends, ends, p.points);
 }
 
 bool overlaps(const Segment& s, const Circle& c) {

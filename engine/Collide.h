@@ -66,6 +66,19 @@ std::size_t prepare(const Polygon& p, Axis* out);
 bool overlaps(const Polygon& a, std::span<const Axis> axesOfA, const Polygon& b,
               std::span<const Axis> axesOfB);
 
+// Two upright rectangles (edges along the axes, neither side of zero length) given by their
+// corners' exact extents: the same answer, bit for bit, as overlaps(Polygon, Polygon) on their four
+// corners. Their edge normals are exactly the unit axes and a projection on one is a coordinate,
+// so the separating-axis test comes down to comparing the extents, with the tolerance applied as
+// the general test applies it.
+bool uprightRectanglesOverlap(const Aabb& a, const Aabb& b);
+// Half of the prepared test: whether one of `axesOfP` (prepared from a polygon) separates that
+// polygon from `other`. overlaps(a, axesOfA, b, axesOfB) is neither half separating. For an
+// upright rectangle that half is !uprightRectanglesOverlap of its extents and the other's bounds.
+bool separatedByAxesOf(std::span<const Axis> axesOfP, const Polygon& other);
+// overlaps(s, p) for an upright rectangle `p` (as above), its own normals tested by extents.
+bool overlapsUpright(const Segment& s, const Polygon& p);
+
 inline bool overlaps(const Circle& c, const Polygon& p) { return overlaps(p, c); }
 inline bool overlaps(const Polygon& p, const Segment& s) { return overlaps(s, p); }
 inline bool overlaps(const Circle& c, const Segment& s) { return overlaps(s, c); }

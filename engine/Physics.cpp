@@ -165,6 +165,7 @@ struct PhysicsWorld::Impl {
         std::uint32_t first, count;          // Polygon: its points in `points`
         std::uint32_t firstAxis, axisCount;  // Polygon: its axes in `axes` (room for count), once axesReady
         bool axesReady;
+        bool upright;  // Polygon: a box whose sides lie along the world's axes (see shapesTouch)
         collide::Circle circle;
         collide::Segment segment;
     };
@@ -254,6 +255,7 @@ void PhysicsWorld::Impl::push(std::uint32_t recordIndex, WorldShape::Form form, 
     s.firstAxis = static_cast<std::uint32_t>(axes.size());
     s.axisCount = 0;
     s.axesReady = false;
+    s.upright = false;
     points.resize(points.size() + pointCount);
     // A polygon has at most one axis per edge.
     axes.resize(axes.size() + pointCount);
@@ -312,11 +314,21 @@ void PhysicsWorld::Impl::placeShapes(const Record& r) {
         switch (shape.kind) {
             case PhysicsShape::Kind::Box: {
                 const Point2 corners[4] = {{-hw, -hh}, {hw, -hh}, {hw, hh}, {-hw, hh}};
-                placePolygon(*s++, corners, o, toWorld);
+                placePolygon(*s, corners, o, toWorld);
+                // Unturned all the way up, its corners share their x and y exactly in pairs. Sides
+                // far from zero length and overflow keep the square root of a side's square exact.
+                const float w = s->box.maxX - s->box.minX, h = s->box.maxY - s->box.minY;
+                s->upright =
+                    toWorld.b == 0 && toWorld.c == 0 && w > 1e-15f && h > 1e-15f && w < 1e15f && h < 1e15f;
+                ++s;
                 break;
             }
             case PhysicsShape::Kind::Polygon:
-                if (!shape.points.empty()) placePolygon(*s++, shape.points, o, toWorld);
+                if (!shape.points.empty()) {
+                    placePolygon(*s, shape.points, o, toWorld);
+                    s->upright = false;
+                    ++s;
+                }
                 break;
             case PhysicsShape::Kind::Circle:
                 s->circle = {toWorld.apply(o), shape.radius * std::max(toWorld.scaleX(), toWorld.scaleY())};
@@ -453,7 +465,16 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
         case Form::Polygon:
             switch (b.form) {
                 case Form::Polygon: {
-                    // Both made ready before either is read: readying the second can move the first.
+                    // Most pairs are two unturned boxes: the same answer from their extents alone.
+                    if (a.upright || b.upright) {
+                        const bool apart = !collide::uprightRectanglesOverlap(collide::bounds(polygonOf(a)),
+                                                                              collide::bounds(polygonOf(b)));
+                        if (apart || (a.upright && b.upright)) return !apart;
+                        // One upright: its axes had their say above; the other's still may separate.
+                        const WorldShape& turned = a.upright ? b : a;
+                        const WorldShape& upright = a.upright ? a : b;
+                        return !collide::separatedByAxesOf(axesOf(turned), polygonOf(upright));
+                    }
                     axesOf(a);
                     axesOf(b);
                     return collide::overlaps(polygonOf(a), axesOf(a), polygonOf(b), axesOf(b));
@@ -461,6 +482,7 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
                 case Form::Circle:
                     return collide::overlaps(polygonOf(a), b.circle);
                 case Form::Segment:
+                    if (a.upright) return collide::overlapsUpright(b.segment, polygonOf(a));
                     return collide::overlaps(polygonOf(a), b.segment);
             }
             break;

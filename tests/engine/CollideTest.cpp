@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,93 @@ TEST(CollideTest, PreparedAxesAnswerAsThePlainTest) {
     // Both answers occur often enough for the comparison to mean something.
     EXPECT_GT(overlapping, 400);
     EXPECT_LT(overlapping, 3200);
+}
+
+// Upright rectangles compared by their extents answer as the general test on their corners,
+// also where they only touch, or miss by a hair around the tolerance, in either winding.
+TEST(CollideTest, UprightRectanglesAnswerAsThePlainTest) {
+    unsigned seed = 11;
+    auto next = [&seed](float lo, float hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + (hi - lo) * static_cast<float>((seed >> 8) & 0xffff) / 65535.0f;
+    };
+    const auto corners = [](const Aabb& r, bool clockwise) {
+        std::vector<Point2> p = {{r.minX, r.minY}, {r.maxX, r.minY}, {r.maxX, r.maxY}, {r.minX, r.maxY}};
+        if (clockwise) std::reverse(p.begin(), p.end());
+        return p;
+    };
+    // Gaps around the tolerance, in steps of a few float steps at these magnitudes.
+    const float gaps[] = {-1,
+                          -kTouchTolerance,
+                          0,
+                          kTouchTolerance * 0.5f,
+                          kTouchTolerance - 2e-5f,
+                          kTouchTolerance,
+                          kTouchTolerance + 2e-5f,
+                          kTouchTolerance * 2,
+                          0.5f};
+    int overlapping = 0, cases = 0;
+    for (int i = 0; i < 400; ++i) {
+        const float x = next(-900, 900), y = next(-500, 500), w = next(0.5f, 120), h = next(0.5f, 120);
+        const Aabb a{x, y, x + w, y + h};
+        const float gap = gaps[i % std::size(gaps)];
+        const float w2 = next(0.5f, 60), h2 = next(0.5f, 60), along = next(-h2, h);
+        // To the right of a, above it, to the left, below: one side each round.
+        Aabb b;
+        switch (i / std::size(gaps) % 4) {
+            case 0:
+                b = {a.maxX + gap, y + along, a.maxX + gap + w2, y + along + h2};
+                break;
+            case 1:
+                b = {x + along, a.maxY + gap, x + along + w2, a.maxY + gap + h2};
+                break;
+            case 2:
+                b = {a.minX - gap - w2, y + along, a.minX - gap, y + along + h2};
+                break;
+            default:
+                b = {x + along, a.minY - gap - h2, x + along + w2, a.minY - gap};
+                break;
+        }
+        for (bool clockwise : {false, true}) {
+            const auto pa = corners(a, clockwise), pb = corners(b, !clockwise);
+            const bool plain = overlaps(Polygon{pa}, Polygon{pb});
+            EXPECT_EQ(uprightRectanglesOverlap(a, b), plain) << i;
+            EXPECT_EQ(uprightRectanglesOverlap(b, a), plain) << i;
+            overlapping += plain;
+            ++cases;
+        }
+    }
+    EXPECT_GT(overlapping, cases / 5);
+    EXPECT_LT(overlapping, cases * 4 / 5);
+    // A few float steps either side of the tolerance.
+    for (int i = 0; i < 300; ++i) {
+        const float x = next(-900, 900), y = next(-500, 500), w = next(0.5f, 120);
+        const Aabb a{x, y, x + w, y + 10};
+        float edge = a.maxX + kTouchTolerance;
+        for (int k = 0; k < 3; ++k) edge = std::nextafter(edge, -1e9f);
+        for (int k = -3; k <= 3; ++k, edge = std::nextafter(edge, 1e9f)) {
+            const Aabb b{edge, y, edge + 5, y + 10};
+            const auto pa = corners(a, false), pb = corners(b, false);
+            EXPECT_EQ(uprightRectanglesOverlap(a, b), overlaps(Polygon{pa}, Polygon{pb})) << i << " " << k;
+            // A segment along b's left side, and one cutting past a's top right corner, as far from
+            // it across the slant as b is from a's right side.
+            const float c = a.maxX + a.maxY + (edge - a.maxX) * std::sqrt(2.0f);
+            for (const Segment seg : {Segment{{edge, y - 3}, {edge, y + 4}},
+                                      Segment{{a.maxX - 2, c - a.maxX + 2}, {a.maxX + 2, c - a.maxX - 2}}})
+                EXPECT_EQ(overlapsUpright(seg, Polygon{pa}), overlaps(seg, Polygon{pa})) << i << " " << k;
+            // A square turned a quarter of a right angle with a side on that slant: the upright
+            // half by extents and the turned half by its axes answer as the whole test.
+            const std::vector<Point2> turned = {{a.maxX - 2, c - a.maxX + 2},
+                                                {a.maxX + 2, c - a.maxX - 2},
+                                                {a.maxX + 6, c - a.maxX + 2},
+                                                {a.maxX + 2, c - a.maxX + 6}};
+            std::vector<Axis> axes;
+            prepare(Polygon{turned}, axes);
+            const bool halves =
+                uprightRectanglesOverlap(a, bounds(Polygon{turned})) && !separatedByAxesOf(axes, Polygon{pa});
+            EXPECT_EQ(halves, overlaps(Polygon{pa}, Polygon{turned})) << i << " " << k;
+        }
+    }
 }
 
 }  // namespace
