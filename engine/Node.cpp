@@ -135,9 +135,9 @@ void Node::enterScene(Scene* scene) {
     if (childrenDirty_) scene->noteChildrenDirty(this);
     // Actions run before the node joined a scene count from the moment it joins.
     for (auto& a : actions_)
-        if (!a->hasStart) {
-            a->startSeconds = scene->clockSeconds();
-            a->hasStart = true;
+        if (!a.hasStart) {
+            a.startSeconds = scene->clockSeconds();
+            a.hasStart = true;
         }
     if (body_ && !body_->removedByGame_ && scene->getPhysicsWorld())
         scene->getPhysicsWorld()->addBody(body_.get());
@@ -185,64 +185,75 @@ bool Node::isVisibleInTree() const {
 
 Action* Node::runAction(std::unique_ptr<Action> action) {
     if (!action) return nullptr;
-    auto running = std::make_unique<RunningAction>();
-    running->action = std::move(action);
+    Action* raw = action.get();
+    // Kept by value: running an action allocates nothing beyond the action itself.
+    RunningAction& running = actions_.emplace_back();
+    running.action = std::move(action);
     if (scene_) {
-        running->startSeconds = scene_->clockSeconds();
-        running->hasStart = true;
+        running.startSeconds = scene_->clockSeconds();
+        running.hasStart = true;
     }
-    Action* raw = running->action.get();
-    actions_.push_back(std::move(running));
     markBusy();
     return raw;
 }
 
 void Node::stopAllActions() {
-    for (auto& a : actions_) a->dead = true;
+    for (auto& a : actions_) a.dead = true;
     if (!steppingActions_) actions_.clear();
     settleBusy();
 }
 
 void Node::stopAction(Action* action) {
     for (auto& a : actions_)
-        if (a->action.get() == action) a->dead = true;
-    if (!steppingActions_) std::erase_if(actions_, [](const auto& a) { return a->dead; });
+        if (a.action.get() == action) a.dead = true;
+    if (!steppingActions_) std::erase_if(actions_, [](const auto& a) { return a.dead; });
     settleBusy();
 }
 
 int Node::getNumberOfRunningActions() const {
     int n = 0;
-    for (const auto& a : actions_) n += a->dead ? 0 : 1;
+    for (const auto& a : actions_) n += a.dead ? 0 : 1;
     return n;
 }
 
 void Node::stepActions(double clock) {
     if (actions_.empty()) return;
     steppingActions_ = true;
-    // By index: actions run from inside an action are appended and step in this same pass.
+    bool anyEnded = false;
+    // By index: actions run from inside an action are appended and step in this same pass. An
+    // append may move the list, so an entry is looked up again after every call out.
     for (size_t i = 0; i < actions_.size(); ++i) {
-        RunningAction* ra = actions_[i].get();
-        if (ra->dead) continue;
-        if (!ra->hasStart) {
-            ra->startSeconds = clock;
-            ra->hasStart = true;
+        RunningAction& ra = actions_[i];
+        Action* action = ra.action.get();
+        if (ra.dead) {
+            anyEnded = true;
+            continue;
         }
-        if (!ra->started) {
-            ra->started = true;
-            ra->action->start(this);
-            if (ra->dead) continue;
+        if (!ra.hasStart) {
+            ra.startSeconds = clock;
+            ra.hasStart = true;
         }
-        double elapsed = std::max(0.0, clock - ra->startSeconds);
-        double d = ra->action->duration();
+        if (!ra.started) {
+            ra.started = true;
+            action->start(this);
+            if (actions_[i].dead) {
+                anyEnded = true;
+                continue;
+            }
+        }
+        const double elapsed = std::max(0.0, clock - actions_[i].startSeconds);
+        const double d = action->duration();
         if (d >= 0 && elapsed + kTimeSlackSeconds >= d) {
-            ra->dead = true;
-            ra->action->update(d);
+            actions_[i].dead = true;
+            anyEnded = true;
+            action->update(d);
         } else {
-            ra->action->update(elapsed);
+            action->update(elapsed);
+            anyEnded |= actions_[i].dead;
         }
     }
     steppingActions_ = false;
-    std::erase_if(actions_, [](const auto& a) { return a->dead; });
+    if (anyEnded) std::erase_if(actions_, [](const auto& a) { return a.dead; });
     settleBusy();
 }
 

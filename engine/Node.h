@@ -230,7 +230,7 @@ private:
         bool started = false;
         bool dead = false;
     };
-    std::vector<std::unique_ptr<RunningAction>> actions_;
+    std::vector<RunningAction> actions_;
     bool steppingActions_ = false;
 
     TimerSet timers_;
