@@ -134,8 +134,9 @@ std::uint64_t pairKey(std::uint32_t idA, std::uint32_t idB) {
 struct PhysicsWorld::Impl {
     // One body in the world, in the order bodies were added. Ids grow with every add and are
     // never reused, so a pair remembered from an earlier slice can never match a body that was
-    // removed and added again. A body removed during a step leaves a hole (body == nullptr) that
-    // keeps the indices of the step valid; holes are compacted when the step ends.
+    // removed and added again. A body removed leaves a hole (body == nullptr) that keeps the
+    // indices valid, those of the layout of world shapes included; holes are compacted, and the
+    // shapes laid out again, only once they are a quarter of the records (see buildShapes).
     struct Record {
         PhysicsBody* body;
         std::uint32_t id;
@@ -149,8 +150,10 @@ struct PhysicsWorld::Impl {
         std::size_t lastShapeCount = std::numeric_limits<std::size_t>::max();
         int lastCategory = 0, lastContactTest = 0;
         bool still = false;
-        // Its world shapes in `shapes`, while the layout holds (see buildShapes).
+        // Its world shapes in `shapes`, once laid out and while the layout holds (see buildShapes).
         std::uint32_t firstShape = 0, shapeCount = 0;
+        bool laidOut = false;
+        bool gone = false;  // without a node or a body: its shapes are out of every sweep
     };
 
     // One shape of one body in world space. Its place in `shapes` (and its points' and axes'
@@ -173,12 +176,13 @@ struct PhysicsWorld::Impl {
     std::vector<Record> records;
     std::uint32_t nextId = 0;
     bool stepping = false;
-    bool hasHoles = false;
+    std::size_t holes = 0;
+    bool layoutStale = false;  // the records were compacted outside a step
 
     // Kept between slices so that a step allocates nothing once it has warmed up, and so that
     // the shapes of bodies that did not move are not placed again.
     TransformCache transforms;
-    std::uint64_t laidOutMembership = ~std::uint64_t{0};
+    std::uint64_t layouts = 0;      // bumped by every full layout: shape indices change
     std::vector<Point2> oldPoints;  // the layout before the last, while shapes are copied from it
     std::vector<collide::Axis> oldAxes;
     std::vector<Point2> points;
@@ -195,8 +199,7 @@ struct PhysicsWorld::Impl {
     };
     std::vector<std::uint32_t> sweepOrder;  // shape indices by box.minX, kept from slice to slice
     std::vector<Proxy> proxies;
-    std::uint64_t membership = 0;  // bumped by every add and remove
-    std::uint64_t sortedMembership = ~std::uint64_t{0};
+    std::uint64_t sortedLayout = ~std::uint64_t{0};
     std::vector<std::uint64_t> touching;  // body pairs touching in this slice
     std::vector<std::uint64_t> previous;  // ... and in the slice before
     std::vector<std::uint64_t> begun;
@@ -212,6 +215,11 @@ struct PhysicsWorld::Impl {
     void push(std::uint32_t recordIndex, WorldShape::Form form, std::uint32_t pointCount);
     void placeShapes(const Record& r);
     void copyShapes(std::uint32_t recordIndex, std::uint32_t firstOld);
+    void putOutOfSweeps(Record& r);
+    void compact() {
+        std::erase_if(records, [](const Record& r) { return r.body == nullptr; });
+        holes = 0;
+    }
     void placePolygon(WorldShape& s, std::span<const Point2> local, Point2 offset, const Affine& toWorld);
     void findTouching();
     bool shapesTouch(const WorldShape& a, const WorldShape& b);
@@ -369,18 +377,29 @@ void PhysicsWorld::Impl::buildShapes() {
     transforms.clear();
     for (std::uint32_t id : stillIds) stillById[id] = 0;
     stillIds.clear();
-    // The world shapes stay where they are from slice to slice while the same bodies, with the
-    // same shapes, are in the world (the layout); a body that has not moved keeps its shapes as
-    // they were, prepared axes included. Anything else lays every shape out again.
-    bool relayOut = laidOutMembership != membership;
+    // The world shapes stay where they are from slice to slice (the layout); a body that has
+    // not moved keeps its shapes as they were, prepared axes included, and one that moved has them
+    // placed again. A body added gets places at the end; one that left keeps its places, out of
+    // every sweep, until the holes are many. Then, or when a body's shapes change, every shape is
+    // laid out again.
+    bool relayOut = layoutStale;
+    layoutStale = false;
+    if (holes && holes * 4 > records.size()) {
+        compact();
+        relayOut = true;
+    }
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         Record& r = records[i];
         const Node* node = r.body ? r.body->getNode() : nullptr;
         // A body without a node has no place in the world (a retired body waiting to die).
         if (!node) {
-            if (r.shapeCount) relayOut = true;
+            if (!r.gone) putOutOfSweeps(r);
             r.still = false;
             continue;
+        }
+        if (r.gone) {  // a body added to the world before it was given its node
+            r.gone = false;
+            if (r.laidOut) relayOut = true;
         }
         // The body's origin is the node's anchor point: node-to-parent * translate(anchor), and
         // the anchor terms of node-to-parent cancel, leaving translate * rotate * scale. Built
@@ -398,7 +417,7 @@ void PhysicsWorld::Impl::buildShapes() {
         const Affine toWorld = transforms.worldOf(node->getParent()) * toParent;
         const PhysicsBody& body = *r.body;
         const Affine& l = r.lastToWorld;
-        if (r.lastShapeCount != body.getShapes().size()) relayOut = true;
+        if (r.laidOut && r.lastShapeCount != body.getShapes().size()) relayOut = true;
         r.still = l.a == toWorld.a && l.b == toWorld.b && l.c == toWorld.c && l.d == toWorld.d &&
                   l.tx == toWorld.tx && l.ty == toWorld.ty && r.lastShapeCount == body.getShapes().size() &&
                   r.lastCategory == body.getCategoryBitmask() &&
@@ -414,8 +433,19 @@ void PhysicsWorld::Impl::buildShapes() {
         }
     }
     if (!relayOut) {
-        for (const Record& r : records)
-            if (r.shapeCount && !r.still) placeShapes(r);
+        for (std::uint32_t i = 0; i < records.size(); ++i) {
+            Record& r = records[i];
+            if (r.gone) continue;
+            if (!r.laidOut) {
+                r.firstShape = static_cast<std::uint32_t>(shapes.size());
+                layOutShapes(i);
+                r.shapeCount = static_cast<std::uint32_t>(shapes.size()) - r.firstShape;
+                r.laidOut = true;
+            } else if (r.still) {
+                continue;
+            }
+            if (r.shapeCount) placeShapes(r);
+        }
         return;
     }
     // Bodies come and go every few slices (shots, puffs, pickups): the bodies that stayed where
@@ -428,18 +458,28 @@ void PhysicsWorld::Impl::buildShapes() {
     axes.clear();
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         Record& r = records[i];
-        const bool keep = r.still && r.shapeCount;
+        const bool keep = r.laidOut && r.still && r.shapeCount;
         const std::uint32_t firstOld = r.firstShape;
         r.firstShape = static_cast<std::uint32_t>(shapes.size());
+        r.laidOut = true;
         if (keep) {
             copyShapes(i, firstOld);
         } else {
-            if (r.body && r.body->getNode()) layOutShapes(i);
+            if (!r.gone) layOutShapes(i);
             r.shapeCount = static_cast<std::uint32_t>(shapes.size()) - r.firstShape;
             if (r.shapeCount) placeShapes(r);
         }
     }
-    laidOutMembership = membership;
+    ++layouts;
+}
+
+void PhysicsWorld::Impl::putOutOfSweeps(Record& r) {
+    r.gone = true;
+    if (!r.laidOut) return;
+    // An empty box, last in the sweep order: no box reaches it and it reaches none.
+    constexpr float kFar = std::numeric_limits<float>::infinity();
+    for (std::uint32_t k = r.firstShape; k < r.firstShape + r.shapeCount; ++k)
+        shapes[k].box = {kFar, kFar, -kFar, -kFar};
 }
 
 void PhysicsWorld::Impl::copyShapes(std::uint32_t recordIndex, std::uint32_t firstOld) {
@@ -498,15 +538,17 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
 void PhysicsWorld::Impl::findTouching() {
     const auto n = static_cast<std::uint32_t>(shapes.size());
     const auto minX = [this](std::uint32_t shape) { return shapes[shape].box.minX; };
-    if (sweepOrder.size() != n || sortedMembership != membership) {
+    if (sortedLayout != layouts) {
         sweepOrder.resize(n);
         std::iota(sweepOrder.begin(), sweepOrder.end(), 0u);
         std::sort(sweepOrder.begin(), sweepOrder.end(),
                   [&](std::uint32_t l, std::uint32_t r) { return minX(l) < minX(r); });
-        sortedMembership = membership;
+        sortedLayout = layouts;
     } else {
-        // The same shapes as last slice, each moved a little: the old order is nearly sorted and
-        // insertion sort costs little more than one pass over it.
+        // The shapes of last slice, each moved a little, and a few new ones at the end: the old
+        // order is nearly sorted and insertion sort costs little more than one pass over it.
+        for (auto shape = static_cast<std::uint32_t>(sweepOrder.size()); shape < n; ++shape)
+            sweepOrder.push_back(shape);
         for (std::uint32_t i = 1; i < n; ++i) {
             const std::uint32_t shape = sweepOrder[i];
             const float x = minX(shape);
@@ -592,23 +634,24 @@ void PhysicsWorld::addBody(PhysicsBody* body) {
     body->removedByGame_ = false;
     bodies_.push_back(body);
     impl_->records.push_back({body, impl_->nextId++});
-    ++impl_->membership;
 }
 
 void PhysicsWorld::removeBody(PhysicsBody* body) {
     if (!body || body->world_ != this) return;
     body->world_ = nullptr;
     std::erase(bodies_, body);
-    ++impl_->membership;
     auto& records = impl_->records;
     auto it = std::find_if(records.begin(), records.end(),
                            [body](const Impl::Record& r) { return r.body == body; });
     assert(it != records.end());
-    if (impl_->stepping) {
-        it->body = nullptr;
-        impl_->hasHoles = true;
-    } else {
-        records.erase(it);
+    it->body = nullptr;
+    ++impl_->holes;
+    // A world that is not stepped must not grow with every body that passed through it; the
+    // next slice lays its shapes out again.
+    if (!impl_->stepping && impl_->holes * 2 > records.size()) {
+        impl_->compact();
+        impl_->layoutStale = true;
+        for (Impl::Record& r : records) r.laidOut = false;
     }
 }
 
@@ -641,10 +684,6 @@ void PhysicsWorld::step(double seconds) {
         }
     }
     w.stepping = false;
-    if (w.hasHoles) {
-        std::erase_if(w.records, [](const Impl::Record& r) { return r.body == nullptr; });
-        w.hasHoles = false;
-    }
 }
 
 }  // namespace engine

@@ -428,6 +428,37 @@ TEST(PhysicsTest, RestingShapesKeptWhileBodiesComeAndGoAreWhereTheirNodesAre) {
     }
 }
 
+// The world's records of bodies outlive the bodies until they are many; a body may also be in
+// the world before it has a node. Neither may lose or invent a contact.
+TEST(PhysicsTest, BodiesGivenTheirNodeLateOrRemovedBetweenStepsKeepContactsRight) {
+    Rig rig;
+    rig.add(1, box(10, 10), {0, 0});
+    auto early = box(10, 10);
+    early->setContactTestBitmask(PhysicsBody::kAllBits);
+    rig.world.addBody(early.get());
+    rig.world.step(kFrame);
+    EXPECT_TRUE(rig.contacts.empty());
+    Node* late = rig.root->addChild(Node::create());
+    late->setTag(2);
+    late->setPosition({5, 0});
+    late->setPhysicsBody(std::move(early));
+    rig.world.step(kFrame);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}}));
+    // Most bodies leave between steps; the ones left, and one added, still meet.
+    std::vector<Node*> crowd;
+    for (int i = 0; i < 12; ++i) crowd.push_back(rig.add(10 + i, box(4, 4), {100.0f + 10 * i, 100}));
+    rig.world.step(kFrame);
+    for (int i = 0; i < 12; ++i)
+        if (i != 3 && i != 9) crowd[i]->removeFromParent();
+    rig.add(30, box(4, 4), {100 + 10 * 3 + 3, 100});  // reaches body 13
+    rig.add(31, box(4, 4), {100 + 10 * 5 + 3, 100});  // reaches where body 15 was
+    late->setPosition({200, 200});                    // leaves body 1
+    rig.world.step(kFrame);
+    late->setPosition({5, 0});
+    rig.world.step(kFrame);
+    EXPECT_EQ(rig.contacts, (std::vector<Contact>{{1, 2}, {13, 30}, {1, 2}}));
+}
+
 TEST(PhysicsTest, BodiesOutliveTheirWorld) {
     auto world = std::make_unique<PhysicsWorld>();
     auto other = std::make_unique<PhysicsWorld>();
