@@ -560,15 +560,18 @@ void PhysicsWorld::Impl::findTouching() {
     proxies.clear();
     for (std::uint32_t shape : sweepOrder) {
         const WorldShape& s = shapes[shape];
+        // The shapes of bodies gone from the world come last; the sweep ends before them.
+        if (s.box.minX == std::numeric_limits<float>::infinity()) break;
         const Record& r = records[s.record];
         proxies.push_back({s.box, shape, r.id, s.category, s.contactTest, s.edge, r.still});
     }
+    const auto live = static_cast<std::uint32_t>(proxies.size());
 
     // Most bodies stand still (the pools parked out of sight), and pairs of them are taken from the
     // last slice below: the sweep visits only pairs with a moving shape in them. From each shape it
     // looks ahead at every later shape when the shape moves, at the later moving ones when not.
     movingAt.clear();
-    for (std::uint32_t i = 0; i < n; ++i)
+    for (std::uint32_t i = 0; i < live; ++i)
         if (!proxies[i].still) movingAt.push_back(i);
     touching.clear();
     const auto consider = [this](const Proxy& a, const Proxy& b) {
@@ -585,11 +588,11 @@ void PhysicsWorld::Impl::findTouching() {
     };
     const auto movingCount = static_cast<std::uint32_t>(movingAt.size());
     std::uint32_t nextMoving = 0;  // the first of movingAt after i
-    for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t i = 0; i < live; ++i) {
         const Proxy& a = proxies[i];
         while (nextMoving < movingCount && movingAt[nextMoving] <= i) ++nextMoving;
         if (!a.still) {
-            for (std::uint32_t j = i + 1; j < n && proxies[j].box.minX <= a.box.maxX; ++j)
+            for (std::uint32_t j = i + 1; j < live && proxies[j].box.minX <= a.box.maxX; ++j)
                 consider(a, proxies[j]);
         } else {
             for (std::uint32_t k = nextMoving; k < movingCount && proxies[movingAt[k]].box.minX <= a.box.maxX;
