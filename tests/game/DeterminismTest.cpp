@@ -6,7 +6,9 @@
 // The hash is of the exact float bits, and it is the same in the optimised build and the -O0
 // sanitizer build: x86-64 does float arithmetic in SSE registers at the declared precision, and
 // neither build contracts a*b+c into a fused multiply-add (no -mfma, no -ffast-math), so the same
-// source gives the same bits at any optimisation level.
+// source gives the same bits at any optimisation level. The sines and cosines come from glibc,
+// which picks its code by the processor (an FMA path where there is one): the constant holds for
+// x86-64 machines with FMA, the CI's and ours; elsewhere a failure may be a different sinf.
 #include <gtest/gtest.h>
 
 #include <bit>
