@@ -103,5 +103,11 @@ TEST(Determinism, TheLateRunOfTheBenchmarksPlaysTheSameEveryTime) {
     const std::uint64_t hash = playLateRun(30);
     char shown[19];
     std::snprintf(shown, sizeof shown, "0x%016llx", static_cast<unsigned long long>(hash));
-    EXPECT_EQ(hash, kExpectedHash) << "hash " << shown;
+    // The constant was taken where glibc's sines and cosines run their FMA code. Elsewhere the
+    // run must still repeat itself exactly, but its bits may differ from the constant's.
+    if (__builtin_cpu_supports("fma") && __builtin_cpu_supports("avx2")) {
+        EXPECT_EQ(hash, kExpectedHash) << "hash " << shown;
+    } else {
+        EXPECT_EQ(playLateRun(30), hash) << "hash " << shown << " (a processor without FMA)";
+    }
 }
