@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/Log.h"
 #include "engine/Platform.h"
 #include "engine/QuietStderr.h"
 #include "engine/SoundMixer.h"
@@ -88,7 +89,7 @@ struct MixerAudio::Impl {
     }
     void problemLocked(const std::string& text) {
         ++problems;
-        std::fprintf(stderr, "quorvel: %s\n", text.c_str());
+        log(text);
     }
 
     // The sound of `path`, queued for decoding if it is new.

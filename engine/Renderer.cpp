@@ -11,6 +11,7 @@
 #include "engine/CopyCache.h"
 #include "engine/DrawLog.h"
 #include "engine/Fonts.h"
+#include "engine/Log.h"
 #include "engine/SoftwareFills.h"
 
 namespace engine {
@@ -109,13 +110,12 @@ std::unique_ptr<Renderer> Renderer::createSoftware(int width, int height) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface) {
-        std::fprintf(stderr, "quorvel: cannot make a %dx%d drawing surface: %s\n", width, height,
-                     SDL_GetError());
+        logFormatted("cannot make a %dx%d drawing surface: %s", width, height, SDL_GetError());
         return nullptr;
     }
     SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
     if (!r) {
-        std::fprintf(stderr, "quorvel: cannot start the software renderer: %s\n", SDL_GetError());
+        logFormatted("cannot start the software renderer: %s", SDL_GetError());
         SDL_FreeSurface(surface);
         return nullptr;
     }
@@ -134,7 +134,7 @@ std::unique_ptr<Renderer> Renderer::createForWindow(void* window, int width, int
     SDL_Renderer* r = SDL_CreateRenderer(w, -1, flags);
     if (!r) r = SDL_CreateRenderer(w, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!r) {
-        std::fprintf(stderr, "quorvel: cannot start a renderer: %s\n", SDL_GetError());
+        logFormatted("cannot start a renderer: %s", SDL_GetError());
         return nullptr;
     }
     SDL_RenderSetLogicalSize(r, width, height);

@@ -14,6 +14,7 @@
 #include "engine/Audio.h"
 #include "engine/Limiter.h"
 #include "engine/SoundMixer.h"
+#include "engine/testing/LogRecorder.h"
 #include "engine/testing/RecordingAudio.h"
 
 namespace fs = std::filesystem;
@@ -334,7 +335,7 @@ TEST_F(MixerAudioTest, ManySoundsAtOnceEachGetAChannel) {
 }
 
 TEST_F(MixerAudioTest, MissingAndBrokenFilesAreReportedOnceAndStillGetIds) {
-    ::testing::internal::CaptureStderr();
+    engine::testing::LogRecorder log;
     std::vector<int> ids;
     audio_->preload("SOUNDS/missing.mp3");
     for (int i = 0; i < 2; ++i) {
@@ -342,8 +343,8 @@ TEST_F(MixerAudioTest, MissingAndBrokenFilesAreReportedOnceAndStillGetIds) {
         ids.push_back(audio_->play("SOUNDS/broken.wav", true, 1.0f));
     }
     ids.push_back(audio_->play("SOUNDS/long.wav", false, 1.0f));
-
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(audio_->problemsReported(), 2);  // waits for the decoding
+    const std::string printed = log.text();
 
     for (size_t i = 0; i < ids.size(); ++i) {
         EXPECT_EQ(ids[i], ids[0] + static_cast<int>(i));
@@ -364,14 +365,13 @@ TEST_F(MixerAudioTest, MutedPlaysStillRunAndASecondEngineIsSilent) {
     audio_->setMuted(false);
     EXPECT_TRUE(audio_->isPlaying(music));
 
-    ::testing::internal::CaptureStderr();
+    engine::testing::LogRecorder log;
     {
         MixerAudio second([](const std::string&) { return std::string(); });
         EXPECT_FALSE(second.hasDevice());
         EXPECT_GT(second.play("SOUNDS/long.wav", true, 1.0f), 0);
     }
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find("second audio engine"), std::string::npos) << printed;
+    EXPECT_EQ(log.count("second audio engine"), 1) << log.text();
     EXPECT_TRUE(audio_->isPlaying(music));  // the first keeps its channels
 }
 
@@ -385,10 +385,10 @@ TEST_F(MixerAudioTest, DecodingAheadWaitsForTheFirstFrameOrAPlay) {
     // However long the first frame takes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(audio_->soundsWaiting(), 3);
+    engine::testing::LogRecorder log;
     audio_->frameShown();
-    ::testing::internal::CaptureStderr();
     EXPECT_EQ(audio_->problemsReported(), 1);  // waits for the decoding: broken.wav
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.count("SOUNDS/broken.wav"), 1) << log.text();
     EXPECT_EQ(audio_->soundsWaiting(), 0);
 
     // A second engine, whose first play comes before any frame.
