@@ -94,7 +94,8 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
                           (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 
     const bool storage = browser::installStoreMirror(kStoreFolder);
-    h.store = std::make_unique<KeyValueStore>(std::string(kStoreFolder) + "/progress.db");
+    h.store = std::make_unique<KeyValueStore>(std::string(kStoreFolder) + "/progress.db",
+                                              KeyValueStore::Options{.exclusive = true});
     h.audio = std::make_unique<MixerAudio>([&h](const std::string& path) {
         return h.director ? h.director->assets().resolve(path) : std::string();
     });

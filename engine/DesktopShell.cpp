@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +49,24 @@ void setWindowIcon(SDL_Window* window, const std::string& file) {
         SDL_FreeSurface(icon);
     }
 }
+
+// Why a path given with --store cannot hold a store ("" when it can): it must name a regular file,
+// or nothing in a folder that files can be made in. (A device such as /dev/null would take the
+// store's journal files beside it.)
+std::string unusableStorePath(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISREG(st.st_mode) ? "" : "it is not a regular file";
+    if (errno != ENOENT) return std::strerror(errno);
+    // The store makes missing folders, so the nearest folder that exists must let it.
+    std::string folder = path;
+    do {
+        const auto slash = folder.find_last_of('/');
+        folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    } while (::stat(folder.c_str(), &st) != 0 && errno == ENOENT && folder != "." && folder != "/");
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) return "no file can be made in " + folder;
+    return "";
+}
 }  // namespace
 
 int runDesktop(int argc, char** argv, const AppInfo& app,
@@ -80,6 +101,11 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
     // Before any window: a store that is refused or in use ends the program here. A path the user
     // named is never renamed aside: a typo must not move one of their files.
     const std::string storePath = opt.storePath.empty() ? KeyValueStore::defaultPath() : opt.storePath;
+    if (const std::string why = opt.storePath.empty() ? "" : unusableStorePath(storePath); !why.empty()) {
+        std::fprintf(stderr, "%s: --store %s cannot hold saved progress (%s)\n", program.c_str(),
+                     storePath.c_str(), why.c_str());
+        return 2;
+    }
     KeyValueStore store(storePath, {.refuseDamaged = !opt.storePath.empty(), .exclusive = true});
     if (store.state() == KeyValueStore::State::Refused) {
         std::fprintf(stderr, "%s\n", store.recoveryMessage().c_str());

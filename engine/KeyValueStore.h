@@ -10,16 +10,23 @@
 // ends, with a full sync, so that neither a kill nor a power cut can leave half of them. The
 // committing call never runs a checkpoint itself (that would stall a frame for milliseconds about
 // once per thousand sets); a background thread on its own connection folds the log back into the
-// main file every 64 commits or every second, and once more when the store is destroyed. The -wal
-// file stays under about 400 KB however long the store is open: a set that would take the log past
-// that waits for the checkpointer (about a millisecond), which only a tight loop of sets ever does.
+// main file every 64 commits or every second, and once more when the store is destroyed (see
+// StoreCheckpointer.h). The -wal file stays under about 400 KB, whatever the file's page size,
+// however long the store is open: a set that would take the log past that waits for the
+// checkpointer (about a millisecond), which only a tight loop of sets ever does.
+//
+// Reads: a store opened exclusive holds the file's lock for its lifetime, so it is the file's only
+// writer among stores, and reads a key from the file once and then from memory (its own sets go
+// to both). A store opened without the lock reads the file every time, so it sees what other
+// stores and programs commit. (A program that writes the file without the lock is not seen by an
+// exclusive store until it is opened again.)
 //
 // When saving fails (the disk is full, the file was taken away) the values are kept in memory: they
 // read back for the rest of the session and every later commit tries to write them again.
 // problem() then reports WriteFailed until a commit succeeds.
 //
 // Threads: one KeyValueStore is used from one thread at a time. Several stores (in this process
-// or others) may have the same file open; each sees the others' committed values.
+// or others) may have the same file open; a store without the lock sees the others' commits.
 #pragma once
 
 #include <functional>
@@ -32,12 +39,13 @@ class KeyValueStore {
 public:
     struct Options {
         // False: a file that is not a readable store is renamed aside and a fresh store started.
-        // True (a path the user named): such a file is refused and left as it is; state() is then
-        // Refused and the store keeps its values in memory.
+        // True (a path the user named): such a file is refused and left as it is, byte for byte,
+        // with its -wal and -shm; state() is then Refused and the store keeps its values in memory.
         bool refuseDamaged = false;
-        // Takes a lock on the store (the file "<path>.lock") for the store's lifetime; when another
-        // process already holds it the file is not touched, state() is InUse and the store keeps
-        // its values in memory.
+        // Takes the store's lock for the store's lifetime: an flock on the database file itself,
+        // whatever path names it (a symlink, a hard link). When another store, in this process or
+        // another, holds it and keeps it for about a second, the file is not touched, state() is
+        // InUse and the store keeps its values in memory. Reads are then kept in memory.
         bool exclusive = false;
     };
 
@@ -54,11 +62,13 @@ public:
     // are failing.
     enum class Problem { None, MovedAside, ReadOnly, InMemory, WriteFailed };
 
-    // Opens the store at `path`, creating missing folders and the file. A file that is not a
-    // readable store (not a database, damaged pages, a table of another shape) is renamed aside
-    // (never deleted) to "<path>.damaged-<unix time>[-n]", with its -wal and -shm companions, and
-    // a fresh store is created in its place. A store that can be read but not written opens
-    // read-only. If no store can be made at `path` (unwritable folder, a directory in the way), the
+    // Opens the store at `path`, creating missing folders and the file. Whether the file is a
+    // store is decided without writing to it or its companions (on a private copy). A file that
+    // is not a readable store (not a database, damaged pages, a table of another shape) is
+    // renamed aside (never deleted) to "<path>.damaged-<unix time>[-n]", with its -wal and -shm
+    // companions exactly as they were, and a fresh store is created in its place. A store that
+    // can be read but not written opens read-only and shows its latest values (its log
+    // included). If no store can be made at `path` (unwritable folder, a directory in the way), the
     // store keeps its values in memory for this session only. recoveryMessage() says what happened, and
     // the same message is printed once on stderr (except when the store is Refused or InUse: the
     // caller, which then ends the program, reports those).

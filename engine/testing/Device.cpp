@@ -29,7 +29,7 @@ Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>
             storePath = tempDir_ + "/progress.db";
         }
     }
-    store_ = std::make_unique<KeyValueStore>(storePath);
+    store_ = std::make_unique<KeyValueStore>(storePath, KeyValueStore::Options{.exclusive = true});
     audio_ = std::make_unique<RecordingAudio>();
     if (options_.render)
         renderer_ = options_.window

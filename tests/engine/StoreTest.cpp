@@ -25,73 +25,14 @@
 #include "engine/Application.h"
 #include "engine/DesktopShell.h"
 #include "engine/KeyValueStore.h"
+#include "tests/engine/StoreFixture.h"
 #include "tests/engine/TestApp.h"
 
 namespace fs = std::filesystem;
 using engine::KeyValueStore;
+using namespace store_test;
 
 namespace {
-
-std::string readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-int occurrences(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
-    return n;
-}
-
-class StoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/quorvel-store-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        path_ = dir_ + "/progress.db";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Files in the folder whose names start with "progress.db.damaged-".
-    std::vector<std::string> asideFiles() const {
-        std::vector<std::string> found;
-        for (const auto& e : fs::directory_iterator(dir_)) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind("progress.db.damaged-", 0) == 0) found.push_back(e.path().string());
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    // Every file in the folder (not its subfolders) and its bytes.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> files;
-        for (const auto& e : fs::directory_iterator(dir_))
-            if (e.is_regular_file()) files[e.path().filename().string()] = readBytes(e.path().string());
-        return files;
-    }
-
-    // Runs `check` in a child process that cannot write files it may only read (as an ordinary
-    // user, even when the tests run as root); returns its exit status.
-    static int asOrdinaryUser(const std::function<int()>& check) {
-        const pid_t child = fork();
-        if (child == 0) {
-            if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-            _exit(check());
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
-    }
-
-    std::string dir_;
-    std::string path_;
-};
 
 TEST_F(StoreTest, ValuesSurviveReopening) {
     {
@@ -438,21 +379,6 @@ TEST_F(StoreTest, BatchedSetsAreCommittedTogetherWhenTheBatchEnds) {
     EXPECT_EQ(reader.getFloat("nan", 3.0f), 3.0f);
 }
 
-TEST_F(StoreTest, TheLogIsFoldedBackWhileTheStoreIsOpen) {
-    constexpr int kSets = 10000;
-    constexpr std::uintmax_t kLogBound = 512 * 1024;
-    KeyValueStore store(path_);
-    std::uintmax_t largest = 0;
-    for (int i = 1; i <= kSets; ++i) {
-        store.setInt("key " + std::to_string(i % 50), i);
-        if (i % 10 == 0) largest = std::max(largest, fs::file_size(path_ + "-wal"));
-    }
-    EXPECT_LT(largest, kLogBound);
-    KeyValueStore reader(path_);
-    for (int k = 0; k < 50; ++k)
-        EXPECT_EQ(reader.getInt("key " + std::to_string(k)), kSets - 49 + (k + 49) % 50) << k;
-}
-
 TEST_F(StoreTest, WhenSavingFailsValuesAreKeptAndSavedAtTheNextCommit) {
     KeyValueStore store(path_);
     KeyValueStore other(path_);
@@ -516,12 +442,11 @@ TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
         const char* what;
         std::function<void()> make;
         State state;
-        int coins;        // what "coins" reads as afterwards (-1: the default)
-        bool keepsBytes;  // every file of the folder is still there, byte for byte (or moved aside)
+        int coins;  // what "coins" reads as afterwards (-1: the default)
     };
     const Case cases[] = {
-        {"zero length", [&] { writeBytes(path_, ""); }, State::Saving, -1, false},
-        {"random bytes", [&] { writeBytes(path_, noise); }, State::MovedAside, -1, true},
+        {"zero length", [&] { writeBytes(path_, ""); }, State::Saving, -1},
+        {"random bytes", [&] { writeBytes(path_, noise); }, State::MovedAside, -1},
         {"truncated",
          [&] {
              writeStore([](KeyValueStore& s) {
@@ -530,47 +455,61 @@ TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
              std::string bytes = readBytes(path_);
              writeBytes(path_, bytes.substr(0, bytes.size() / 2));
          },
-         State::MovedAside, -1, true},
+         State::MovedAside, -1},
         {"another program's database",
          [&] {
              sql("CREATE TABLE contacts (name TEXT, phone TEXT); INSERT INTO contacts VALUES ('Ann', "
                  "'555');");
          },
-         State::MovedAside, -1, true},
+         State::MovedAside, -1},
         {"a table of another shape",
          [&] { sql("CREATE TABLE kv (k INTEGER, v BLOB, extra); INSERT INTO kv VALUES (1, x'00', 2);"); },
-         State::MovedAside, -1, true},
+         State::MovedAside, -1},
         {"values of the wrong types",
          [&] {
              withCoins();
              sql("INSERT INTO kv VALUES ('best', 'lots'), ('heli', x'0102'), ('music', NULL)");
          },
-         State::Saving, 1234, false},
+         State::Saving, 1234},
         {"absurd values",
          [&] {
              sql("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;"
                  "INSERT INTO kv VALUES ('coins', 9e300), ('best', -5), ('big', 99999999999)");
          },
-         State::Saving, INT_MAX, false},
+         State::Saving, INT_MAX},
         {"a stray log beside an empty file",
          [&] {
              writeBytes(path_, "");
              writeBytes(path_ + "-wal", noise);
          },
-         State::MovedAside, -1, true},
+         State::MovedAside, -1},
         {"a damaged log",
          [&] {
              withCoins();
              sql("PRAGMA journal_mode = WAL");
              writeBytes(path_ + "-wal", noise);
          },
-         State::Saving, 1234, false},
+         State::Saving, 1234},
+        {"damaged pages with a log beside them",
+         [&] {
+             std::string filler = "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID;";
+             for (int i = 0; i < 300; ++i)
+                 filler +=
+                     "INSERT INTO kv VALUES ('filler " + std::to_string(i) + "', " + std::to_string(i) + ");";
+             makeStoreWithLog(path_, filler, "INSERT INTO kv VALUES ('coins', 1234)", true);
+             std::string bytes = readBytes(path_);
+             for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
+             writeBytes(path_, bytes);
+         },
+         State::MovedAside, -1},
+        {"a view named kv", [&] { sql("CREATE VIEW kv (key, value) AS SELECT 'coins', 1234"); },
+         State::MovedAside, -1},
         {"a directory in the way",
          [&] {
              fs::create_directory(path_);
              writeBytes(path_ + "/keep", "mine");
          },
-         State::InMemory, -1, true},
+         State::InMemory, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -590,11 +529,15 @@ TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
             EXPECT_EQ(store.getInt("after"), 7);
         }
         ::testing::internal::GetCapturedStderr();
-        if (c.keepsBytes) {
-            std::vector<std::string> now;
-            for (const auto& [name, bytes] : snapshot()) now.push_back(bytes);
-            for (const auto& [name, bytes] : before)
-                EXPECT_NE(std::find(now.begin(), now.end(), bytes), now.end()) << name << " was lost";
+        if (c.state == State::MovedAside) {
+            // The file and each companion it had, moved exactly as they were.
+            const auto aside = asideFiles();
+            ASSERT_FALSE(aside.empty());
+            for (const auto& [name, print] : before) {
+                const std::string moved = aside[0] + name.substr(std::string("progress.db").size());
+                EXPECT_EQ(fingerprint(moved), print) << name;
+            }
+            EXPECT_EQ(aside.size(), before.size());
         }
         if (c.state == State::MovedAside) {
             EXPECT_EQ(KeyValueStore(path_).getInt("after"), 7) << "the fresh store keeps what was saved";
@@ -602,6 +545,16 @@ TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
         if (c.state == State::InMemory) {
             EXPECT_EQ(readBytes(path_ + "/keep"), "mine");
         }
+        if (c.state != State::MovedAside) continue;
+        // A path the user named: the same file is refused, and it and its companions stay byte
+        // for byte.
+        fs::remove_all(dir_);
+        fs::create_directory(dir_);
+        c.make();
+        const auto named = snapshot();
+        KeyValueStore refused(path_, {.refuseDamaged = true});
+        EXPECT_EQ(refused.state(), State::Refused) << refused.recoveryMessage();
+        EXPECT_EQ(snapshot(), named);
     }
 }
 
@@ -666,21 +619,6 @@ TEST_F(StoreTest, ANamedFileThatIsNotAStoreIsRefusedAndLeftUntouched) {
     fs::remove(path_);
     KeyValueStore fresh(path_, {.refuseDamaged = true});
     EXPECT_EQ(fresh.state(), KeyValueStore::State::Saving);
-}
-
-TEST_F(StoreTest, AnExclusiveStoreIsNotOpenedTwice) {
-    KeyValueStore first(path_, {.exclusive = true});
-    first.setInt("score", 5);
-    EXPECT_EQ(first.state(), KeyValueStore::State::Saving);
-    const pid_t child = fork();
-    if (child == 0) {
-        KeyValueStore second(path_, {.exclusive = true});
-        _exit(second.state() == KeyValueStore::State::InUse ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_EQ(first.getInt("score"), 5);
 }
 
 TEST_F(StoreTest, TheDesktopGameRefusesANamedFileThatIsNotAStoreAndASecondCopy) {
