@@ -4,7 +4,8 @@
 //
 // Sets in a tight loop leave the checkpointer no pause to fold the log back, so about one set in
 // a hundred there waits for it to keep the log bounded; BM_SetIntPaced writes as the game does,
-// a few sets per frame, and shows the latency the frame thread meets in play.
+// a few sets per frame, and shows the latency the frame thread meets in play. The reads compare the
+// game's store (it holds the lock and keeps what it read) with one that reads the file each time.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +24,13 @@ namespace {
 
 class TempStore {
 public:
-    TempStore() {
+    // Exclusive, as the game opens it, unless asked otherwise.
+    explicit TempStore(bool exclusive = true) {
         char pattern[] = "/tmp/quorvel-store-bench-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         dir_ = pattern;
-        store_ = std::make_unique<engine::KeyValueStore>(dir_ + "/progress.db");
+        store_ = std::make_unique<engine::KeyValueStore>(
+            dir_ + "/progress.db", engine::KeyValueStore::Options{.exclusive = exclusive});
     }
     ~TempStore() {
         store_.reset();
@@ -98,8 +101,16 @@ void BM_BatchFullSync(benchmark::State& state) {
     });
 }
 
+// A read as the game makes it many times a frame: the store holds the lock and reads from memory.
 void BM_GetInt(benchmark::State& state) {
     TempStore store;
+    (*store).setInt("score", 42);
+    for (auto _ : state) benchmark::DoNotOptimize((*store).getInt("score"));
+}
+
+// A store without the lock (a tool beside the game) reads the file every time.
+void BM_GetIntWithoutLock(benchmark::State& state) {
+    TempStore store(false);
     (*store).setInt("score", 42);
     for (auto _ : state) benchmark::DoNotOptimize((*store).getInt("score"));
 }
@@ -118,5 +129,6 @@ BENCHMARK(BM_SetIntRotatingKeys)->UseManualTime()->Iterations(kSets)->Unit(bench
 BENCHMARK(BM_SetIntPaced)->UseManualTime()->Iterations(kPacedSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BatchFullSync)->UseManualTime()->Iterations(kBatches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetInt)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetIntWithoutLock)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
