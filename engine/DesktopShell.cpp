@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +50,32 @@ void setWindowIcon(SDL_Window* window, const std::string& file) {
         SDL_SetWindowIcon(window, icon);
         SDL_FreeSurface(icon);
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ENGINE_LEAK_REPORTS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_LEAK_REPORTS 1
+#endif
+#endif
+
+// The leak report at exit names a library only while it is loaded. The display drivers SDL loads
+// (Mesa's EGL, glapi and swrast) keep a few allocations for their lifetime and are unloaded at
+// quit, so their allocations would be reported against an unknown module, which no suppression
+// can name; kept loaded until exit, tests/lsan.supp suppresses them by library.
+void keepLibrariesForLeakReports() {
+#ifdef ENGINE_LEAK_REPORTS
+    std::vector<std::string> loaded;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* names) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &loaded);
+    for (const std::string& name : loaded) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 // Why a path given with --store cannot hold a store ("" when it can): it must name a regular file,
@@ -231,6 +259,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
         }
         application.reset();
     }
+    keepLibrariesForLeakReports();
     renderer.reset();
     SDL_DestroyWindow(window);
     if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

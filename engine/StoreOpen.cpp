@@ -374,7 +374,7 @@ struct Inspection {
 
 std::string temporaryFolder() {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/quorvel-check-XXXXXX";
+    std::string pattern = std::string(tmp && tmp[0] == '/' ? tmp : "/tmp") + "/store-check-XXXXXX";
     if (!mkdtemp(pattern.data())) return {};
     return pattern;
 }
