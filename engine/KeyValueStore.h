@@ -11,9 +11,10 @@
 // committing call never runs a checkpoint itself (that would stall a frame for milliseconds about
 // once per thousand sets); a background thread on its own connection folds the log back into the
 // main file every 64 commits or every second, and once more when the store is destroyed (see
-// StoreCheckpointer.h). The -wal file stays under about 400 KB, whatever the file's page size,
-// however long the store is open: a set that would take the log past that waits for the
-// checkpointer (about a millisecond), which only a tight loop of sets ever does.
+// StoreCheckpointer.h). The log starts over from its beginning only once it holds about 2 MB (the
+// commit that starts it over syncs the disk), and the -wal file stays under about 4 MB, whatever
+// the file's page size, however long the store is open: a set that would take the log past that
+// waits for the checkpointer (about a millisecond), which only a tight loop of sets ever does.
 //
 // Reads: a store opened exclusive holds the file's lock for its lifetime, so it is the file's only
 // writer among stores, and reads a key from the file once and then from memory (its own sets go

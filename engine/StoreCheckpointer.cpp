@@ -14,10 +14,8 @@ constexpr std::int64_t kLogHeaderBytes = 32;
 constexpr std::int64_t kFrameHeaderBytes = 24;
 }  // namespace
 
-std::unique_ptr<Checkpointer> Checkpointer::start(const std::string& path, int pageSize) {
-    // An SQLite built without the log (the browser's: one thread, a rollback journal) has nothing
-    // to copy, and may have no threads to copy it with.
-    if (sqlite3_compileoption_used("OMIT_WAL")) return nullptr;
+namespace {
+sqlite3* connect(const std::string& path) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -31,11 +29,26 @@ std::unique_ptr<Checkpointer> Checkpointer::start(const std::string& path, int p
         sqlite3_close(db);
         return nullptr;
     }
-    return std::unique_ptr<Checkpointer>(new Checkpointer(db, pageSize));
+    return db;
+}
+}  // namespace
+
+std::unique_ptr<Checkpointer> Checkpointer::start(const std::string& path, int pageSize) {
+    // An SQLite built without the log (the browser's: one thread, a rollback journal) has nothing
+    // to copy, and may have no threads to copy it with.
+    if (sqlite3_compileoption_used("OMIT_WAL")) return nullptr;
+    sqlite3* db = connect(path);
+    if (!db) return nullptr;
+    sqlite3* holder = connect(path);
+    if (!holder) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<Checkpointer>(new Checkpointer(db, holder, pageSize));
 }
 
-Checkpointer::Checkpointer(sqlite3* db, int pageSize)
-    : db_(db), frameBytes_(pageSize + kFrameHeaderBytes), thread_([this] { run(); }) {}
+Checkpointer::Checkpointer(sqlite3* db, sqlite3* holder, int pageSize)
+    : db_(db), holder_(holder), frameBytes_(pageSize + kFrameHeaderBytes), thread_([this] { run(); }) {}
 
 Checkpointer::~Checkpointer() {
     {
@@ -44,14 +57,35 @@ Checkpointer::~Checkpointer() {
     }
     wake_.notify_one();
     thread_.join();
+    letGo();
     checkpoint();
+    sqlite3_close(holder_);
     sqlite3_close(db_);
+}
+
+void Checkpointer::letGo() {
+    if (holding_) sqlite3_exec(holder_, "COMMIT", nullptr, nullptr, nullptr);
+    holding_ = false;
+}
+
+// A reader that starts while the log has frames not yet copied takes a mark in it, and while it
+// reads, no commit may start the log over; it reaches the log's current end, so the checkpoint
+// right after it still copies everything.
+void Checkpointer::round() {
+    letGo();
+    if (static_cast<std::int64_t>(logFrames_.load(std::memory_order_relaxed)) * frameBytes_ <
+            kLogStartOverBytes &&
+        sqlite3_exec(holder_, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+            SQLITE_OK)
+        holding_ = true;
+    checkpoint();
 }
 
 // The log starts again from its beginning only at a commit that finds all of it copied, which a
 // checkpoint achieves only in a pause between commits. Sets in a tight loop leave no pause, so past
 // the bound the committing call waits for one round.
 void Checkpointer::committed(int logFrames) {
+    logFrames_.store(logFrames, std::memory_order_relaxed);
     const std::int64_t logBytes = kLogHeaderBytes + logFrames * frameBytes_;
     if (logBytes < kLogBytesBound) {
         nextCatchUpBytes_ = kLogBytesBound;
@@ -90,7 +124,7 @@ void Checkpointer::run() {
         if (pending_.exchange(0, std::memory_order_relaxed) == 0 && !asked) continue;
         copying_ = true;
         lock.unlock();
-        checkpoint();
+        round();
         lock.lock();
         copying_ = false;
         ++rounds_;

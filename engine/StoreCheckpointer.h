@@ -7,6 +7,12 @@
 //   checkpoints are passive: they never wait for, or block, a writer.
 // - It runs every kCommitsPerCheckpoint commits, at least every second while commits come, and
 //   once more when it is destroyed.
+// - The log starts over (from its beginning) only once it is past kLogStartOverBytes: the commit
+//   that starts it over writes and syncs the log's new header on the committing thread, a few
+//   milliseconds on a disk, so the game's thread meets that once per five hundred one-page
+//   commits instead of after every round (every second in play). Until then a read transaction on a
+//   connection of the thread's own keeps the log from starting over; the main file is still kept up to date
+//   every round.
 // - The log stays bounded in bytes (kLogBytesBound, whatever the page size of the file) while the
 //   store is open: a commit that finds the log past the bound waits for one round of the thread
 //   (at most kCatchUpTimeout), which only a tight loop of sets ever reaches.
@@ -30,7 +36,8 @@ namespace engine::store {
 class Checkpointer {
 public:
     static constexpr unsigned kCommitsPerCheckpoint = 64;
-    static constexpr std::int64_t kLogBytesBound = 400 * 1024;
+    static constexpr std::int64_t kLogStartOverBytes = 2 << 20;
+    static constexpr std::int64_t kLogBytesBound = 2 * kLogStartOverBytes;
     static constexpr auto kCatchUpTimeout = std::chrono::milliseconds(500);
 
     // Null when the thread cannot have a connection of its own to `path` (or SQLite has no log,
@@ -45,13 +52,18 @@ public:
     void committed(int logFrames);
 
 private:
-    Checkpointer(sqlite3* db, int pageSize);
+    Checkpointer(sqlite3* db, sqlite3* holder, int pageSize);
     void request();
     void catchUp();
     void run();
+    void round();
     void checkpoint();
+    void letGo();
 
     sqlite3* db_;
+    sqlite3* holder_;       // holds the read transaction that keeps the log from starting over
+    bool holding_ = false;  // the thread's only, or the destructor's once it has joined
+    std::atomic<int> logFrames_{0};
     const std::int64_t frameBytes_;
     std::mutex mutex_;
     std::condition_variable wake_;
