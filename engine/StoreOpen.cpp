@@ -270,7 +270,7 @@ struct Registry {
             if (fd < 0 && errno == ENOENT)
                 fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
             if (fd < 0) {
-                if (errno == EEXIST || errno == ENOENT) continue;
+                if (errno == EEXIST) continue;  // made by someone else meanwhile
                 error = std::strerror(errno);
                 return nullptr;
             }

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -282,9 +284,15 @@ TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
 
 TEST_F(StoreTest, AnUnusablePlaceFallsBackToMemory) {
     writeBytes(dir_ + "/not-a-folder", "a file where a folder should be");
-    // A file where a folder should be; a place no program may create files in.
-    for (const std::string& path :
-         {dir_ + "/not-a-folder/progress.db", std::string("/proc/self/progress.db")}) {
+    // A file where a folder should be; a place no program may create files or folders in. The
+    // message gives the reason.
+    const struct {
+        std::string path;
+        int reason;
+    } cases[] = {{dir_ + "/not-a-folder/progress.db", ENOTDIR},
+                 {"/proc/self/progress.db", ENOENT},
+                 {"/proc/self/no-folder/progress.db", ENOENT}};
+    for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
         ::testing::internal::CaptureStderr();
         KeyValueStore store(path);
@@ -294,6 +302,8 @@ TEST_F(StoreTest, AnUnusablePlaceFallsBackToMemory) {
         EXPECT_EQ(store.takeUnannouncedProblem(), KeyValueStore::Problem::InMemory);
         EXPECT_NE(store.recoveryMessage().find(path), std::string::npos) << store.recoveryMessage();
         EXPECT_NE(store.recoveryMessage().find("kept in memory"), std::string::npos)
+            << store.recoveryMessage();
+        EXPECT_NE(store.recoveryMessage().find(std::strerror(reason)), std::string::npos)
             << store.recoveryMessage();
         EXPECT_EQ(occurrences(printed, store.recoveryMessage()), 1);
         EXPECT_EQ(readBytes(dir_ + "/not-a-folder"), "a file where a folder should be");
