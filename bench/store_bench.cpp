@@ -4,7 +4,8 @@
 //
 // Sets in a tight loop leave the checkpointer no pause to fold the log back, so about one set in
 // a hundred there waits for it to keep the log bounded; BM_SetIntPaced writes as the game does,
-// a few sets per frame, and shows the latency the frame thread meets in play. The reads compare the
+// a few sets per frame, and shows the latency the frame thread meets in play; BM_LateRunFrames
+// times whole frames of a late run. The reads compare the
 // game's store (it holds the lock and keeps what it read) with one that reads the file each time.
 #include <unistd.h>
 
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/KeyValueStore.h"
+#include "engine/testing/Device.h"
+#include "tests/support/GameFixture.h"
 
 namespace {
 
@@ -43,6 +46,17 @@ private:
     std::unique_ptr<engine::KeyValueStore> store_;
 };
 
+void report(benchmark::State& state, std::vector<double>& micros) {
+    std::sort(micros.begin(), micros.end());
+    const auto at = [&](double q) {
+        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["p99.9_us"] = at(0.999);
+    state.counters["max_us"] = micros.back();
+}
+
 template <class Set>
 void measureSets(benchmark::State& state, Set set, std::chrono::microseconds pause = {}) {
     TempStore store;
@@ -57,14 +71,7 @@ void measureSets(benchmark::State& state, Set set, std::chrono::microseconds pau
         micros.push_back(took.count() * 1e6);
         if (pause.count() > 0) std::this_thread::sleep_for(pause);
     }
-    std::sort(micros.begin(), micros.end());
-    const auto at = [&](double q) {
-        return micros[static_cast<size_t>(q * static_cast<double>(micros.size() - 1))];
-    };
-    state.counters["median_us"] = at(0.5);
-    state.counters["p99_us"] = at(0.99);
-    state.counters["p99.9_us"] = at(0.999);
-    state.counters["max_us"] = micros.back();
+    report(state, micros);
 }
 
 void BM_SetInt(benchmark::State& state) {
@@ -115,11 +122,45 @@ void BM_GetIntWithoutLock(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize((*store).getInt("score"));
 }
 
+// Frames of a late run on the headless device, each timed on its own, with the store in a file on
+// the disk (as the game plays) and in a file in memory (/dev/shm: the same sets and commits, no
+// disk): the frames the disk holds up. (A store that cannot save at all would change the game: it
+// shows a notice on the menu.) A pause after each frame leaves the checkpointer the time a real
+// frame would.
+void BM_LateRunFrames(benchmark::State& state) {
+    const bool disk = state.range(0) != 0;
+    engine::testing::DeviceOptions options = gametest::headless();
+    char pattern[] = "/dev/shm/store-bench-XXXXXX";
+    std::string memoryFolder;
+    if (!disk) {
+        if (!mkdtemp(pattern)) return state.SkipWithError("no /dev/shm");
+        memoryFolder = pattern;
+        options.storePath = memoryFolder + "/progress.db";
+    }
+    auto device = gametest::makeDevice(options);
+    gametest::startToughRun(*device);
+    device->advance(120);
+    std::vector<double> micros;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        device->frames(1);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        micros.push_back(took.count() * 1e6);
+        std::this_thread::sleep_for(std::chrono::microseconds(2000));
+    }
+    report(state, micros);
+    state.counters["persistent"] = device->store().persistent();
+    device.reset();
+    if (!memoryFolder.empty()) std::filesystem::remove_all(memoryFolder);
+}
+
 // Enough single sets for the 99.9th percentile to rest on about twenty samples.
 constexpr int kSets = 20000;
 // Paced sets take real time: 6000 of them, about 8 s, put six samples above the 99.9th percentile.
 constexpr int kPacedSets = 5000;
 constexpr int kBatches = 2000;
+constexpr int kFrames = 3000;
 
 }  // namespace
 
@@ -128,6 +169,12 @@ BENCHMARK(BM_SetFloat)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMic
 BENCHMARK(BM_SetIntRotatingKeys)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetIntPaced)->UseManualTime()->Iterations(kPacedSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BatchFullSync)->UseManualTime()->Iterations(kBatches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LateRunFrames)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetInt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GetIntWithoutLock)->Unit(benchmark::kMicrosecond);
 
