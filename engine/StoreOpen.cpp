@@ -18,7 +18,6 @@
 #include <optional>
 #include <thread>
 #include <utility>
-#include <vector>
 
 namespace engine::store {
 
@@ -251,7 +250,6 @@ struct Registry {
         std::lock_guard lock(mutex);
         adopt();
         sweep();
-        std::vector<int> spare;  // opened during a race with a rename; never closed (see the header)
         for (int attempt = 0; attempt < 8; ++attempt) {
             struct stat st {};
             if (::stat(path.c_str(), &st) == 0) {
@@ -281,10 +279,9 @@ struct Registry {
                 return nullptr;
             }
             const Key key{opened.st_dev, opened.st_ino};
-            if (auto it = files.find(key); it != files.end()) {
-                spare.push_back(fd);
-                return use(key, it->second);
-            }
+            // Renamed into place meanwhile, and already held: this second descriptor stays open,
+            // as closing it would drop SQLite's locks on the file.
+            if (auto it = files.find(key); it != files.end()) return use(key, it->second);
             Entry& e = files[key];
             e.fd = fd;
             return use(key, e);
@@ -341,8 +338,8 @@ std::unique_ptr<FileHold> lockedHold(const std::string& path, bool& busy, std::s
             case Registry::Lock::Taken: {
                 // The copy that held it may have moved its file aside and started a fresh one
                 // under the same name: the lock must be on the file the path names now.
-                struct stat now {
-                }, held{};
+                struct stat now {};
+                struct stat held {};
                 if (::stat(path.c_str(), &now) == 0 && fstat(h->fd(), &held) == 0 &&
                     now.st_dev == held.st_dev && now.st_ino == held.st_ino)
                     return h;
