@@ -4,8 +4,6 @@
 #include <charconv>
 #include <utility>
 
-#include "engine/KeyValueStore.h"
-
 namespace engine {
 
 namespace {
@@ -64,7 +62,7 @@ ShellOption textOption(std::string name, std::string valueName, std::string help
             }};
 }
 
-std::vector<ShellOption> desktopOptionTable() {
+std::vector<ShellOption> desktopOptionTable(const std::string& defaultStorePath) {
     return {
         {"--window", "WxH",
          "window size in pixels (default 1280x720, from " + std::to_string(kMinWindowWidth) + "x" +
@@ -73,7 +71,9 @@ std::vector<ShellOption> desktopOptionTable() {
          applyWindow},
         flagOption("--fullscreen", "use the whole screen", &ShellOptions::fullscreen),
         textOption("--store", "PATH",
-                   "keep saved progress in the file PATH (default " + KeyValueStore::defaultPath() +
+                   "keep saved progress in the file PATH (default " +
+                       (defaultStorePath.empty() ? std::string("progress.db in the data folder")
+                                                 : defaultStorePath) +
                        ")\nfolders missing on the way to PATH are created\n"
                        "a file there that is not a store is refused and left untouched",
                    &ShellOptions::storePath),
@@ -148,6 +148,8 @@ std::string shellUsage(const std::vector<ShellOption>& table, const std::string&
     return out;
 }
 
-std::string shellUsage(const std::string& program) { return shellUsage(desktopOptionTable(), program); }
+std::string shellUsage(const std::string& program, const std::string& defaultStorePath) {
+    return shellUsage(desktopOptionTable(defaultStorePath), program);
+}
 
 }  // namespace engine

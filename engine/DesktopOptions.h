@@ -46,8 +46,9 @@ ShellOption flagOption(std::string name, std::string help, bool ShellOptions::*f
 ShellOption textOption(std::string name, std::string valueName, std::string help,
                        std::string ShellOptions::*field);
 
-// The shell's options. The --store line names the default location, so it is built per call.
-std::vector<ShellOption> desktopOptionTable();
+// The shell's options. The --store line names the default location (`defaultStorePath`, or the
+// data folder in general when it is empty), so it is built per call.
+std::vector<ShellOption> desktopOptionTable(const std::string& defaultStorePath = "");
 
 // Parses the arguments after the program name against `table`. On a bad argument returns nothing
 // and sets `error` to a one-line explanation.
@@ -58,6 +59,6 @@ std::optional<ShellOptions> parseShellOptions(const std::vector<std::string>& ar
 // "usage: PROGRAM [...]" and one line per option (two spaces, the option and its value, at least
 // three spaces, the help), the layout the man page is made from.
 std::string shellUsage(const std::vector<ShellOption>& table, const std::string& program);
-std::string shellUsage(const std::string& program);
+std::string shellUsage(const std::string& program, const std::string& defaultStorePath = "");
 
 }  // namespace engine

@@ -113,12 +113,13 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
     std::string error;
     std::optional<ShellOptions> parsed = parseShellOptions(args, error);
     if (!parsed) {
-        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(), shellUsage(program).c_str());
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
+                     shellUsage(program, KeyValueStore::defaultPath(app.id)).c_str());
         return 2;
     }
     const ShellOptions& opt = *parsed;
     if (opt.help) {
-        std::fputs(shellUsage(program).c_str(), stdout);
+        std::fputs(shellUsage(program, KeyValueStore::defaultPath(app.id)).c_str(), stdout);
         return 0;
     }
     if (opt.version) {
@@ -128,7 +129,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
 
     // Before any window: a store that is refused or in use ends the program here. A path the user
     // named is never renamed aside: a typo must not move one of their files.
-    const std::string storePath = opt.storePath.empty() ? KeyValueStore::defaultPath() : opt.storePath;
+    const std::string storePath = opt.storePath.empty() ? KeyValueStore::defaultPath(app.id) : opt.storePath;
     if (const std::string why = opt.storePath.empty() ? "" : unusableStorePath(storePath); !why.empty()) {
         std::fprintf(stderr, "%s: --store %s cannot hold saved progress (%s)\n", program.c_str(),
                      storePath.c_str(), why.c_str());
@@ -136,7 +137,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
     }
     KeyValueStore store(storePath, {.refuseDamaged = !opt.storePath.empty(), .exclusive = true});
     if (store.state() == KeyValueStore::State::Refused) {
-        std::fprintf(stderr, "%s\n", store.recoveryMessage().c_str());
+        log(store.recoveryMessage());
         return 2;
     }
     if (store.state() == KeyValueStore::State::InUse) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/Log.h"
 #include "engine/StoreCheckpointer.h"
 #include "engine/StoreOpen.h"
 
@@ -77,10 +78,10 @@ struct KeyValueStore::Impl {
 void KeyValueStore::Impl::report(bool& once, const char* what, int rc) {
     if (once) return;
     once = true;
-    std::fprintf(stderr,
-                 "quorvel: could not %s the saved progress at %s (%s); the values are kept in memory and "
-                 "saving is tried again at every change\n",
-                 what, path.c_str(), conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
+    logFormatted(
+        "could not %s the saved progress at %s (%s); the values are kept in memory and saving is "
+        "tried again at every change",
+        what, path.c_str(), conn.db ? sqlite3_errmsg(conn.db) : sqlite3_errstr(rc));
 }
 
 bool KeyValueStore::Impl::step(sqlite3_stmt* s) {
@@ -210,14 +211,14 @@ KeyValueStore::KeyValueStore(const std::string& path, Options options) : impl_(s
         }
     }
     const bool callerReports = s.state == State::Refused || s.state == State::InUse;
-    if (!s.message.empty() && !callerReports) std::fprintf(stderr, "%s\n", s.message.c_str());
+    if (!s.message.empty() && !callerReports) log(s.message);
 }
 
 KeyValueStore::~KeyValueStore() {
     if (impl_->conn.upsert && !impl_->unsaved.empty()) impl_->commitUnsaved(true);
 }
 
-std::string KeyValueStore::defaultPath() {
+std::string KeyValueStore::defaultPath(const std::string& appId) {
     fs::path base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
         base = xdg;
@@ -229,7 +230,7 @@ std::string KeyValueStore::defaultPath() {
         }
         base = home ? fs::path(home) / ".local" / "share" : fs::path(".");
     }
-    return (base / "quorvel" / "progress.db").string();
+    return (base / appId / "progress.db").string();
 }
 
 bool KeyValueStore::getBool(const std::string& key, bool defaultValue) const {

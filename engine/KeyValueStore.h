@@ -81,9 +81,9 @@ public:
     KeyValueStore(const KeyValueStore&) = delete;
     KeyValueStore& operator=(const KeyValueStore&) = delete;
 
-    // $XDG_DATA_HOME/quorvel/progress.db when XDG_DATA_HOME is an absolute path, else
-    // $HOME/.local/share/quorvel/progress.db.
-    static std::string defaultPath();
+    // $XDG_DATA_HOME/<appId>/progress.db when XDG_DATA_HOME is an absolute path, else
+    // $HOME/.local/share/<appId>/progress.db.
+    static std::string defaultPath(const std::string& appId);
 
     bool getBool(const std::string& key, bool defaultValue = false) const;
     int getInt(const std::string& key, int defaultValue = 0) const;

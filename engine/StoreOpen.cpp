@@ -491,7 +491,7 @@ Opened openStore(const std::string& path, const KeyValueStore::Options& options)
     std::error_code ec;
     if (const fs::path parent = fs::path(path).parent_path(); !parent.empty())
         fs::create_directories(parent, ec);
-    const std::string start = "quorvel: the saved progress at " + path;
+    const std::string start = "the saved progress at " + path;
     const std::string lost = "; progress is kept in memory and lost when the game ends";
     auto inMemory = [&](const std::string& what) {
         out = Opened{};

@@ -27,6 +27,7 @@
 #include "engine/Application.h"
 #include "engine/DesktopShell.h"
 #include "engine/KeyValueStore.h"
+#include "engine/testing/LogRecorder.h"
 #include "tests/engine/StoreFixture.h"
 #include "tests/engine/TestApp.h"
 
@@ -211,9 +212,9 @@ TEST_F(StoreTest, AFileThatIsNotAStoreIsMovedAsideIntact) {
         writeBytes(path_ + "-wal", "stray log");
         std::string printed;
         {
-            ::testing::internal::CaptureStderr();
+            engine::testing::LogRecorder log;
             KeyValueStore store(path_);
-            printed = ::testing::internal::GetCapturedStderr();
+            printed = log.text();
 
             const auto aside = asideFiles();
             ASSERT_EQ(aside.size(), 2u);  // the file and its -wal companion
@@ -255,9 +256,8 @@ TEST_F(StoreTest, AStoreWithDamagedPagesIsMovedAside) {
     for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + 3);
     writeBytes(path_, bytes);
 
-    ::testing::internal::CaptureStderr();
+    engine::testing::LogRecorder log;
     KeyValueStore store(path_);
-    ::testing::internal::GetCapturedStderr();
     const auto aside = asideFiles();
     ASSERT_EQ(aside.size(), 1u) << store.recoveryMessage();
     EXPECT_EQ(readBytes(aside[0]), bytes);
@@ -269,13 +269,12 @@ TEST_F(StoreTest, AStoreWithDamagedPagesIsMovedAside) {
 }
 
 TEST_F(StoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
-    ::testing::internal::CaptureStderr();
+    engine::testing::LogRecorder log;
     for (const char* garbage : {"first garbage", "second garbage", "third garbage"}) {
         writeBytes(path_, garbage);
         KeyValueStore store(path_);
         EXPECT_TRUE(store.persistent());
     }
-    ::testing::internal::GetCapturedStderr();
     std::vector<std::string> contents;
     for (const auto& f : asideFiles()) contents.push_back(readBytes(f));
     std::sort(contents.begin(), contents.end());
@@ -294,9 +293,9 @@ TEST_F(StoreTest, AnUnusablePlaceFallsBackToMemory) {
                  {"/proc/self/no-folder/progress.db", ENOENT}};
     for (const auto& [path, reason] : cases) {
         SCOPED_TRACE(path);
-        ::testing::internal::CaptureStderr();
+        engine::testing::LogRecorder log;
         KeyValueStore store(path);
-        const std::string printed = ::testing::internal::GetCapturedStderr();
+        const std::string printed = log.text();
         EXPECT_FALSE(store.persistent());
         EXPECT_EQ(store.state(), KeyValueStore::State::InMemory);
         EXPECT_EQ(store.takeUnannouncedProblem(), KeyValueStore::Problem::InMemory);
@@ -358,7 +357,7 @@ TEST_F(StoreDefaultPathTest, FollowsTheXdgBaseDirectories) {
         SCOPED_TRACE(c.expected);
         set("XDG_DATA_HOME", c.xdg);
         set("HOME", c.home);
-        EXPECT_EQ(KeyValueStore::defaultPath(), c.expected);
+        EXPECT_EQ(KeyValueStore::defaultPath("quorvel"), c.expected);
     }
 }
 
@@ -402,14 +401,14 @@ TEST_F(StoreTest, WhenSavingFailsValuesAreKeptAndSavedAtTheNextCommit) {
     rlimit tiny = saved;
     tiny.rlim_cur = 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    ::testing::internal::CaptureStderr();
+    engine::testing::LogRecorder log;
     for (int i = 1; i <= 30; ++i) store.setInt("score", i);
     {
         KeyValueStore::Batch banking(store);
         store.setInt("coins", 107);
         store.setInt("best", 900);
     }
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string printed = log.text();
     EXPECT_EQ(store.getInt("score"), 30);
     EXPECT_EQ(store.getInt("coins"), 107);
     EXPECT_EQ(store.getInt("best"), 900);
@@ -527,7 +526,7 @@ TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
         fs::create_directory(dir_);
         c.make();
         const auto before = snapshot();
-        ::testing::internal::CaptureStderr();
+        engine::testing::LogRecorder log;
         {
             KeyValueStore store(path_);
             EXPECT_EQ(store.state(), c.state) << store.recoveryMessage();
@@ -538,7 +537,6 @@ TEST_F(StoreTest, DamagedStoresOpenToAClearStateAndLoseNothing) {
             store.setInt("after", 7);
             EXPECT_EQ(store.getInt("after"), 7);
         }
-        ::testing::internal::GetCapturedStderr();
         if (c.state == State::MovedAside) {
             // The file and each companion it had, moved exactly as they were.
             const auto aside = asideFiles();
@@ -584,9 +582,9 @@ TEST_F(StoreTest, AStoreThatCannotBeWrittenShowsItsValuesAndKeepsChangesForTheSe
         SCOPED_TRACE(folder == readable ? "read-only folder" : "read-only file");
         fs::permissions(dir_, folder);
         const int status = asOrdinaryUser([&] {
-            ::testing::internal::CaptureStderr();
+            engine::testing::LogRecorder log;
             KeyValueStore store(path_);
-            const std::string printed = ::testing::internal::GetCapturedStderr();
+            const std::string printed = log.text();
             if (store.state() != KeyValueStore::State::ReadOnly) return 1;
             if (store.getInt("coins") != 1234 || store.getFloat("volume") != 0.5f) return 2;
             store.setInt("coins", 1300);
@@ -617,9 +615,8 @@ TEST_F(StoreTest, ANamedFileThatIsNotAStoreIsRefusedAndLeftUntouched) {
         fs::create_directory(dir_);
         make();
         const auto before = snapshot();
-        ::testing::internal::CaptureStderr();
+        engine::testing::LogRecorder log;
         KeyValueStore store(path_, {.refuseDamaged = true});
-        ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(store.state(), KeyValueStore::State::Refused);
         EXPECT_NE(store.recoveryMessage().find("left untouched"), std::string::npos)
             << store.recoveryMessage();

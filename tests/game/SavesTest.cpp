@@ -191,7 +191,6 @@ TEST_F(SavesTest, TamperedTotalsReadAsTheNearestValidValueAndBankingSaturates) {
 
 TEST_F(SavesTest, AStoreProblemIsToldOnceOnTheMainMenuAndTheGameStaysPlayable) {
     std::ofstream(path_) << "not a store";
-    ::testing::internal::CaptureStderr();
     {
         auto d = device();
         GameScene* gs = gametest::launchToMenu(*d);
@@ -224,7 +223,7 @@ TEST_F(SavesTest, AStoreProblemIsToldOnceOnTheMainMenuAndTheGameStaysPlayable) {
     d->backKey();  // the back key closes it like the other notices
     d->advance(0.2);
     EXPECT_EQ(gs->gui.getNoticeDesignation(), "");
-    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(d->log().count("the saved progress at " + options.storePath), 1) << d->log().text();
 }
 
 TEST_F(SavesTest, ARunWhoseSavesFailKeepsCountingAndBanksAtTheNextCommit) {
@@ -244,7 +243,6 @@ TEST_F(SavesTest, ARunWhoseSavesFailKeepsCountingAndBanksAtTheNextCommit) {
     auto oldHandler = signal(SIGXFSZ, SIG_IGN);
     rlimit full = saved;
     full.rlim_cur = 0;
-    ::testing::internal::CaptureStderr();
     setrlimit(RLIMIT_FSIZE, &full);
     d->advance(1.0);
     EXPECT_GE(store.getInt("CURRENT SCORE"), scoreBefore + 9) << "the run keeps counting";
@@ -260,8 +258,7 @@ TEST_F(SavesTest, ARunWhoseSavesFailKeepsCountingAndBanksAtTheNextCommit) {
     EXPECT_EQ(menu->gui.boards[3].content->getString(), "102") << "the banked coins are shown";
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, oldHandler);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed.find("could not save"), printed.rfind("could not save")) << "told once: " << printed;
+    EXPECT_EQ(d->log().count("could not save"), 1) << "told once: " << d->log().text();
 
     // Space again: the next commit saves what the failed ones kept.
     tapAndSettle(*d, face(menu->gui, 1));                             // "OK"
