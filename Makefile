@@ -26,7 +26,7 @@ WEB_PACKAGES := emscripten nodejs chromium fonts-dejavu-core fonts-dejavu-extra 
 
 -include tools/assets/assets.mk
 
-.PHONY: all deps package-tools configure game installable build run test test-normal test-asan soak bench install package \
+.PHONY: all deps package-tools configure game installable build run test test-normal test-asan soak replays bench install package \
         package-check package-check-full \
         format clean web-deps web web-run web-test web-bench
 
@@ -105,6 +105,11 @@ soak: deps
 # What installing needs: the program and its man page.
 installable: configure
 	cmake --build $(BUILD) -j$(JOBS) --target quorvel quorvel_man
+
+# Records the replays under tests/replays/ again (after a change that moves their end states on
+# purpose; the commit says why).
+replays: build
+	./$(BUILD)/record_replays tests/replays
 
 # Installs the game under PREFIX (default /usr/local; DESTDIR is honoured).
 install: installable

@@ -78,6 +78,19 @@ std::vector<ShellOption> desktopOptionTable(const std::string& defaultStorePath)
                        "a file there that is not a store is refused and left untouched",
                    &ShellOptions::storePath),
         flagOption("--mute", "play no sound", &ShellOptions::mute),
+        textOption("--record", "PATH",
+                   "record this launch into PATH (without it the last 20 launches\nare kept in replays/ "
+                   "beside the store)",
+                   &ShellOptions::recordPath),
+        textOption("--replay", "PATH",
+                   "play a recorded launch in a window (P or Space pauses, F goes\nfaster, Escape quits); "
+                   "the store is not touched",
+                   &ShellOptions::replayPath),
+        flagOption(
+            "--check",
+            "with --replay: play it without a window as fast as it can, print\nhow it ends, exit 0 if as "
+            "recorded, 1 if not, 2 for a bad file",
+            &ShellOptions::check),
         flagOption("--help", "show this help", &ShellOptions::help, "-h"),
         flagOption("--version", "show the version", &ShellOptions::version),
     };

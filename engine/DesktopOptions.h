@@ -24,6 +24,9 @@ struct ShellOptions {
     bool fullscreen = false;
     std::string storePath;  // empty: the default location
     bool mute = false;
+    std::string recordPath;  // empty: the launch is recorded among the last ones beside the store
+    std::string replayPath;  // plays this recording instead of a launch of the game
+    bool check = false;      // with replayPath: without a window, as fast as it can, and compared
     bool help = false;
     bool version = false;
     bool operator==(const ShellOptions&) const = default;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,12 +17,14 @@
 
 #include "engine/Assets.h"
 #include "engine/Audio.h"
+#include "engine/DesktopReplay.h"
 #include "engine/Director.h"
 #include "engine/FrameClock.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Log.h"
 #include "engine/QuietStderr.h"
 #include "engine/Renderer.h"
+#include "engine/Replay.h"
 #include "engine/SdlInput.h"
 #include "engine/SdlSession.h"
 
@@ -112,7 +115,10 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::string error;
     std::optional<ShellOptions> parsed = parseShellOptions(args, error);
-    if (!parsed) {
+    if (parsed && parsed->check && parsed->replayPath.empty()) error = "--check goes with --replay PATH";
+    if (parsed && !parsed->replayPath.empty() && !parsed->recordPath.empty())
+        error = "a replay is not recorded: --record and --replay do not go together";
+    if (!parsed || !error.empty()) {
         std::fprintf(stderr, "%s: %s\n%s", program.c_str(), error.c_str(),
                      shellUsage(program, KeyValueStore::defaultPath(app.id)).c_str());
         return 2;
@@ -126,6 +132,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
         std::printf("%s %s\n", program.c_str(), app.version.c_str());
         return 0;
     }
+    if (!opt.replayPath.empty()) return runDesktopReplay(opt, program, app, makeApp);
 
     // Before any window: a store that is refused or in use ends the program here. A path the user
     // named is never renamed aside: a typo must not move one of their files.
@@ -206,7 +213,26 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
         directorPtr = &director;
         if (!app.iconAsset.empty()) setWindowIcon(window, director.assets().root() + "/" + app.iconAsset);
 
+        // Every launch is recorded from here on: its header holds the saved values it starts from.
+        const std::string recordPath = opt.recordPath.empty()
+                                           ? startRecordingIn(recordingsFolder(storePath), kRecordingsKept)
+                                           : opt.recordPath;
+        ReplayRecorder recorder(recordPath, replayHeaderFor(director, kRecordedTicksPerSecond, app.version),
+                                director);
+        if (recorder.ok()) director.setFrameObserver(&recorder);
+
         std::unique_ptr<Application> application = makeApp();
+        bool background = false;
+        auto toBackground = [&] {
+            background = true;
+            recorder.background();
+            application->applicationDidEnterBackground(director);
+        };
+        auto toForeground = [&] {
+            background = false;
+            recorder.foreground();
+            application->applicationWillEnterForeground(director);
+        };
         if (!application || !application->applicationDidFinishLaunching(director)) {
             std::fprintf(stderr, "%s: the game could not start\n", program.c_str());
             status = 1;
@@ -214,7 +240,6 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
             SDL_ShowWindow(window);
             SdlInput input(director, {static_cast<float>(width), static_cast<float>(height)});
             FrameClock clock(refreshRateOf(window));
-            bool background = false;
             while (!director.hasEnded()) {
                 SDL_Event e;
                 while (SDL_PollEvent(&e)) {
@@ -224,22 +249,18 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
                             director.end();
                             break;
                         case SDL_APP_DIDENTERBACKGROUND:
-                            if (!background) application->applicationDidEnterBackground(director);
-                            background = true;
+                            if (!background) toBackground();
                             break;
                         case SDL_APP_WILLENTERFOREGROUND:
-                            if (background) application->applicationWillEnterForeground(director);
-                            background = false;
+                            if (background) toForeground();
                             break;
                         case SDL_WINDOWEVENT:
                             if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !background) {
-                                background = true;
-                                application->applicationDidEnterBackground(director);
+                                toBackground();
                             } else if ((e.window.event == SDL_WINDOWEVENT_RESTORED ||
                                         e.window.event == SDL_WINDOWEVENT_SHOWN) &&
                                        background) {
-                                background = false;
-                                application->applicationWillEnterForeground(director);
+                                toForeground();
                             } else if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
                                 clock.setRefreshRate(refreshRateOf(window));
                             }
@@ -253,11 +274,15 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
                     SDL_Delay(50);
                     continue;
                 }
-                director.step(clock.beginFrame(secondsNow()));
+                // Whole microseconds, so that the recording holds each step exactly in a byte or two.
+                director.step(std::round(clock.beginFrame(secondsNow()) * kRecordedTicksPerSecond) /
+                              kRecordedTicksPerSecond);
                 double sleep = clock.sleepAfterFrame(secondsNow());
                 if (sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(sleep));
             }
         }
+        recorder.finish();
+        director.setFrameObserver(nullptr);
         application.reset();
     }
     keepLibrariesForLeakReports();

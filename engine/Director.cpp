@@ -34,6 +34,7 @@ Director::Director(DirectorConfig config)
       designSize_(config.frameSize),
       keyboardIsPrimary_(config.keyboardIsPrimary) {
     if (!wallClock_) wallClock_ = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    wallClockSecond_ = wallClock_();
     if (renderer_) assets_.setMaxPictureSide(renderer_->maxTextureSide());
 }
 
@@ -205,17 +206,29 @@ Texture* Director::texture(const std::string& path) {
 }
 
 void Director::queueTouchBegan(int id, Point2 location) {
+    if (observer_) observer_->inputQueued(FrameObserver::Input::TouchBegan, id, location, KeyCode::Other);
     input_.push_back({InputEvent::Began, id, location});
 }
 void Director::queueTouchMoved(int id, Point2 location) {
+    if (observer_) observer_->inputQueued(FrameObserver::Input::TouchMoved, id, location, KeyCode::Other);
     input_.push_back({InputEvent::Moved, id, location});
 }
 void Director::queueTouchEnded(int id, Point2 location) {
+    if (observer_) observer_->inputQueued(FrameObserver::Input::TouchEnded, id, location, KeyCode::Other);
     input_.push_back({InputEvent::Ended, id, location});
 }
-void Director::queueKeyPressed(KeyCode key) { input_.push_back({InputEvent::KeyDown, 0, {}, key}); }
-void Director::queueKeyReleased(KeyCode key) { input_.push_back({InputEvent::Key, 0, {}, key}); }
-void Director::queueKeyCancelled(KeyCode key) { input_.push_back({InputEvent::KeyCancel, 0, {}, key}); }
+void Director::queueKeyPressed(KeyCode key) {
+    if (observer_) observer_->inputQueued(FrameObserver::Input::KeyPressed, 0, {}, key);
+    input_.push_back({InputEvent::KeyDown, 0, {}, key});
+}
+void Director::queueKeyReleased(KeyCode key) {
+    if (observer_) observer_->inputQueued(FrameObserver::Input::KeyReleased, 0, {}, key);
+    input_.push_back({InputEvent::Key, 0, {}, key});
+}
+void Director::queueKeyCancelled(KeyCode key) {
+    if (observer_) observer_->inputQueued(FrameObserver::Input::KeyCancelled, 0, {}, key);
+    input_.push_back({InputEvent::KeyCancel, 0, {}, key});
+}
 
 void Director::holdKeyAsTouch(KeyCode key, Point2 location) {
     if (!keyTouches_.emplace(key, location).second) return;
@@ -302,7 +315,16 @@ void Director::applyPending() {
 }
 
 void Director::step(double seconds, bool draw) {
-    if (!animating_ || ended_) return;
+    // After the end there are no frames (a host may still call once after ending the app itself).
+    if (ended_) return;
+    wallClockSecond_ = wallClock_();
+    if (observer_) observer_->frameBegan(seconds, wallClockSecond_);
+    stepScenes(seconds, draw);
+    if (observer_) observer_->frameEnded();
+}
+
+void Director::stepScenes(double seconds, bool draw) {
+    if (!animating_) return;
     inFrame_ = true;
     if (Scene* scene = getRunningScene()) scene->tickClock(seconds);
     deliverInput();

@@ -25,6 +25,18 @@ class Renderer;
 class Scene;
 class Texture;
 
+// Sees what the host feeds the engine: every input event as it is queued, and every frame as it
+// begins (its length and the wall-clock second it reads) and once it has run. A replay recorder
+// (engine/Replay.h) is one.
+class FrameObserver {
+public:
+    enum class Input { TouchBegan, TouchMoved, TouchEnded, KeyPressed, KeyReleased, KeyCancelled };
+    virtual ~FrameObserver() = default;
+    virtual void inputQueued(Input kind, int touchId, Point2 location, KeyCode key) = 0;
+    virtual void frameBegan(double seconds, std::int64_t wallClockSecond) = 0;
+    virtual void frameEnded() = 0;
+};
+
 enum class ResolutionPolicy { NoBorder, ShowAll, ExactFit };
 
 // The window (or offscreen surface) the game draws in.
@@ -91,7 +103,12 @@ public:
     Fonts& fonts() { return fonts_; }
     Assets& assets() { return assets_; }
     Renderer* renderer() { return renderer_; }
-    std::int64_t wallClockSeconds() const { return wallClock_(); }
+    // The wall-clock second read when the current frame began (between frames, the last frame's;
+    // before the first, the one read when the director was made), so that everything in a frame
+    // sees one second and a replay can feed the recorded seconds back frame by frame.
+    std::int64_t wallClockSeconds() const { return wallClockSecond_; }
+    // Null to stop observing. The observer must outlive its use.
+    void setFrameObserver(FrameObserver* observer) { observer_ = observer; }
 
     // Search paths: a relative asset path is looked up under each, inside the assets root.
     void setSearchPaths(std::vector<std::string> paths) { assets_.setSearchPaths(std::move(paths)); }
@@ -144,6 +161,7 @@ private:
         KeyCode key = KeyCode::Other;
     };
     struct Transition;
+    void stepScenes(double seconds, bool draw);
     void deliverInput();
     void applyPending();
     void startTransition(std::unique_ptr<Scene> scene, double seconds, bool throughBlack);
@@ -158,6 +176,8 @@ private:
     AudioEngine* audio_;
     Renderer* renderer_;
     std::function<std::int64_t()> wallClock_;
+    std::int64_t wallClockSecond_ = 0;
+    FrameObserver* observer_ = nullptr;
     std::function<void(const std::string&)> onViewCreated_;
 
     std::unique_ptr<View> view_;

@@ -275,6 +275,28 @@ void KeyValueStore::setFloat(const std::string& key, float value) {
     impl_->write(key, static_cast<double>(value));
 }
 
+std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {
+    store::Values all;
+    if (impl_->conn.db) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(impl_->conn.db, "SELECT key, value FROM kv", -1, &s, nullptr) == SQLITE_OK)
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                const char* key = static_cast<const char*>(sqlite3_column_blob(s, 0));
+                all[std::string(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(s, 0)))] =
+                    store::columnValue(s, 1);
+            }
+        sqlite3_finalize(s);
+    }
+    for (const auto* layer : {&impl_->unsaved, &impl_->batched})
+        for (const auto& [key, value] : *layer) all[key] = value;
+    std::vector<Entry> out;
+    for (const auto& [key, value] : all) {
+        if (const auto* i = std::get_if<std::int64_t>(&value)) out.push_back({key, *i});
+        if (const auto* d = std::get_if<double>(&value)) out.push_back({key, *d});
+    }
+    return out;
+}
+
 void KeyValueStore::flush() {}
 
 KeyValueStore::Batch::Batch(KeyValueStore& store, Sync sync) : store_(store) {

@@ -30,9 +30,12 @@
 // or others) may have the same file open; a store without the lock sees the others' commits.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -94,6 +97,15 @@ public:
     void setBool(const std::string& key, bool value);
     void setInt(const std::string& key, int value);
     void setFloat(const std::string& key, float value);
+
+    // One stored number as it was set: an int or a float.
+    struct Entry {
+        std::string key;
+        std::variant<std::int64_t, double> value;
+    };
+    // Every key that holds a number, in key order, including sets not yet committed: for copying
+    // the saved progress (a replay starts from the values its recording started from).
+    std::vector<Entry> entries() const;
 
     // Every set is already committed and the checkpointer folds the log back on its own, so this
     // does nothing. (The game flushes after every set; waking the checkpointer each time would

@@ -15,8 +15,9 @@
 namespace engine::testing {
 
 namespace {
-constexpr double kFrameSeconds = 1.0 / 60.0;
-}
+constexpr int kFramesPerSecond = 60;
+constexpr double kFrameSeconds = 1.0 / kFramesPerSecond;
+}  // namespace
 
 Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>()> makeApp)
     : log_(std::make_unique<LogRecorder>()), options_(std::move(options)), makeApp_(std::move(makeApp)) {
@@ -48,6 +49,7 @@ Device::Device(DeviceOptions options, std::function<std::unique_ptr<Application>
 }
 
 Device::~Device() {
+    finishRecording();
     app_.reset();
     retiredApps_.clear();
     gamepad_.reset();
@@ -62,13 +64,49 @@ Device::~Device() {
 }
 
 void Device::launch() {
+    if (!options_.recordPath.empty() && !recorder_) {
+        recorder_ = std::make_unique<ReplayRecorder>(
+            options_.recordPath, replayHeaderFor(*director_, kFramesPerSecond, options_.appVersion),
+            *director_);
+        director_->setFrameObserver(recorder_.get());
+    }
     app_ = makeApp_();
     if (app_) app_->applicationDidFinishLaunching(*director_);
 }
 
 void Device::relaunch() {
+    if (recorder_) recorder_->relaunch();
     if (app_) retiredApps_.push_back(std::move(app_));
     launch();
+}
+
+void Device::finishRecording() {
+    if (recorder_) recorder_->finish();
+}
+
+std::unique_ptr<Device> Device::forReplay(const ReplayHeader& header,
+                                          std::function<std::unique_ptr<Application>()> makeApp, bool render,
+                                          void* window) {
+    DeviceOptions o;
+    o.width = header.width;
+    o.height = header.height;
+    o.wallClockStart = header.startSecond;
+    o.keyboardIsPrimary = header.keyboardIsPrimary;
+    o.render = render;
+    o.window = window;
+    o.appVersion = header.gameVersion;
+    auto device = std::make_unique<Device>(o, std::move(makeApp));
+    seedStore(device->store(), header.saved);
+    startReplayLaunch();
+    device->launch();
+    return device;
+}
+
+void Device::replayFrame(double seconds, std::int64_t second, bool draw) {
+    ++frames_;
+    otherSeconds_ += seconds - kFrameSeconds;
+    replaySecond_ = second;
+    director_->step(seconds, draw && options_.render && drawing_);
 }
 
 void Device::advance(double seconds) { frames(static_cast<int>(std::ceil(seconds / kFrameSeconds - 1e-6))); }
@@ -104,19 +142,22 @@ void Device::key(KeyCode key) {
 }
 
 void Device::enterBackground() {
+    if (recorder_) recorder_->background();
     if (app_) app_->applicationDidEnterBackground(*director_);
 }
 
 void Device::enterForeground() {
+    if (recorder_) recorder_->foreground();
     if (app_) app_->applicationWillEnterForeground(*director_);
 }
 
 KeyValueStore& Device::store() { return *store_; }
 const std::vector<AudioEvent>& Device::audio() const { return audio_->events(); }
 std::int64_t Device::wallClock() const {
+    if (replaySecond_) return *replaySecond_;
     return options_.wallClockStart + static_cast<std::int64_t>(std::floor(time() + 1e-9));
 }
-double Device::time() const { return static_cast<double>(frames_) * kFrameSeconds; }
+double Device::time() const { return static_cast<double>(frames_) * kFrameSeconds + otherSeconds_; }
 Scene* Device::runningScene() { return director_->getRunningScene(); }
 bool Device::ended() const { return director_->hasEnded(); }
 

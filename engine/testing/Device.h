@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Keyboard.h"
 #include "engine/Node.h"
+#include "engine/Replay.h"
 #include "engine/Scene.h"
 #include "engine/SdlSession.h"
 #include "engine/testing/LogRecorder.h"
@@ -36,6 +38,10 @@ struct DeviceOptions {
     // An SDL_Window* to draw into with its own (accelerated) renderer instead of offscreen; for
     // benchmarks. The caller keeps the window open while the device lives.
     void* window = nullptr;
+    // Records the launch into this replay file (engine/Replay.h); the file's end state is written
+    // when the device is destroyed or finishRecording() is called.
+    std::string recordPath;
+    std::string appVersion;  // the game version a recording names
 };
 
 struct NodeInfo {       // one node of the running scene, world coordinates
@@ -55,10 +61,15 @@ struct NodeInfo {       // one node of the running scene, world coordinates
     Node* node;    // the node itself, valid until the next frame
 };
 
-class Device {
+class Device : public ReplayHost {
 public:
     Device(DeviceOptions options, std::function<std::unique_ptr<Application>()> makeApp);
-    ~Device();
+    ~Device() override;
+    // A device made for playing `header`'s recording: its frame size, keyboard, wall clock and a
+    // fresh store seeded with the saved values, launched. Play it with a ReplayPlayer.
+    static std::unique_ptr<Device> forReplay(const ReplayHeader& header,
+                                             std::function<std::unique_ptr<Application>()> makeApp,
+                                             bool render = false, void* window = nullptr);
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
@@ -89,6 +100,18 @@ public:
     // moment fast); the game runs the same either way.
     void setDrawing(bool on) { drawing_ = on; }
     Renderer* renderer() { return renderer_.get(); }
+
+    // The recorder of DeviceOptions::recordPath (null before the launch or without one).
+    ReplayRecorder* recorder() { return recorder_.get(); }
+    // Writes the recording's end state now.
+    void finishRecording();
+
+    // ReplayHost: a frame of any length, and the wall clock then follows the replay's seconds.
+    Director& replayDirector() override { return *director_; }
+    void replayFrame(double seconds, std::int64_t second, bool draw) override;
+    void replayBackground() override { enterBackground(); }
+    void replayForeground() override { enterForeground(); }
+    void replayRelaunch() override { relaunch(); }
 
     KeyValueStore& store();
     // What the platform layer logged since the device was made (a missing picture, a store that
@@ -151,7 +174,10 @@ private:
     std::unique_ptr<Keyboard> keyboard_;
     std::unique_ptr<Application> app_;
     std::vector<std::unique_ptr<Application>> retiredApps_;
+    std::unique_ptr<ReplayRecorder> recorder_;
     std::int64_t frames_ = 0;
+    double otherSeconds_ = 0;  // what frames of other lengths than 1/60 s added to time()
+    std::optional<std::int64_t> replaySecond_;
     bool drawing_ = true;
 };
 

@@ -113,20 +113,20 @@ TEST(DesktopOptions, BothSpellingsOfEveryValueAgree) {
 TEST(DesktopOptions, AnOptionAddedToTheTableIsParsedAndListed) {
     std::string recorded;
     std::vector<ShellOption> table = desktopOptionTable();
-    table.push_back({"--record", "PATH", "write the run's input to PATH",
+    table.push_back({"--trace", "PATH", "write the frames' timings to PATH",
                      [&recorded](ShellOptions&, const std::string& v) -> std::optional<std::string> {
                          recorded = v;
                          return std::nullopt;
                      }});
-    table.push_back(textOption("--replay", "FILE", "play FILE back", &ShellOptions::storePath));
+    table.push_back(textOption("--script", "FILE", "take the input from FILE", &ShellOptions::storePath));
     std::string error;
-    ASSERT_TRUE(parseShellOptions(table, {"--record=/tmp/r.log", "--mute"}, error)) << error;
+    ASSERT_TRUE(parseShellOptions(table, {"--trace=/tmp/r.log", "--mute"}, error)) << error;
     EXPECT_EQ(recorded, "/tmp/r.log");
-    ASSERT_TRUE(parseShellOptions(table, {"--record", "/tmp/s.log"}, error)) << error;
+    ASSERT_TRUE(parseShellOptions(table, {"--trace", "/tmp/s.log"}, error)) << error;
     EXPECT_EQ(recorded, "/tmp/s.log");
-    EXPECT_FALSE(parseShellOptions(table, {"--replay="}, error));
-    EXPECT_EQ(error, "--replay needs a FILE, not an empty one");
-    EXPECT_FALSE(parseShellOptions({"--record", "/tmp/s.log"}, error)) << "not in the shell's own table";
+    EXPECT_FALSE(parseShellOptions(table, {"--script="}, error));
+    EXPECT_EQ(error, "--script needs a FILE, not an empty one");
+    EXPECT_FALSE(parseShellOptions({"--trace", "/tmp/s.log"}, error)) << "not in the shell's own table";
 
     // The man page takes the usage line and every line "  OPTION   help" (continuations indented
     // further) from --help: each option must be there in that form.
@@ -134,8 +134,8 @@ TEST(DesktopOptions, AnOptionAddedToTheTableIsParsedAndListed) {
     std::string line;
     ASSERT_TRUE(std::getline(usage, line));
     EXPECT_EQ(line,
-              "usage: quorvel [--window WxH] [--fullscreen] [--store PATH] [--mute] [--help] [--version] "
-              "[--record PATH] [--replay FILE]");
+              "usage: quorvel [--window WxH] [--fullscreen] [--store PATH] [--mute] [--record PATH] "
+              "[--replay PATH] [--check] [--help] [--version] [--trace PATH] [--script FILE]");
     std::vector<std::string> listed;
     const std::regex optionLine("^  ([^ ].*[^ ])   +(.*)$");
     while (std::getline(usage, line)) {
@@ -143,7 +143,8 @@ TEST(DesktopOptions, AnOptionAddedToTheTableIsParsedAndListed) {
         if (std::regex_match(line, m, optionLine)) listed.push_back(m[1]);
     }
     EXPECT_EQ(listed, (std::vector<std::string>{"--window WxH", "--fullscreen", "--store PATH", "--mute",
-                                                "--help", "--version", "--record PATH", "--replay FILE"}));
+                                                "--record PATH", "--replay PATH", "--check", "--help",
+                                                "--version", "--trace PATH", "--script FILE"}));
 }
 
 // The help says what happens to a --store path in folders that do not exist yet, and the store
