@@ -99,9 +99,10 @@ std::uint64_t frameHash(Director& director);
 // frame size, its wall clock and the store's values now.
 ReplayHeader replayHeaderFor(Director& director, std::int64_t ticksPerSecond, const std::string& gameVersion);
 
-// Records the launch of the director it observes. Everything is written before the frame after it
-// begins; the end state only by finish(). A recorder that could not open its file says so once
-// (engine::log) and records nothing: the game plays on.
+// Records the launch of the director it observes. A frame's record, with the input queued before
+// it, is written when the frame begins (so a frame that crashes is in the file), its hash when the
+// next one begins; the end state only by finish(). A recorder that could not open its file says
+// so once (engine::log) and records nothing: the game plays on.
 class ReplayRecorder final : public FrameObserver {
 public:
     // Creates the missing folders of `path` and replaces any file there. Call right before the

@@ -414,3 +414,16 @@ TEST(Replay, TheDesktopKeepsTheLastTwentyRecordings) {
     EXPECT_GT(fs::path(next).filename().string(), "20260101-000024.qrp");
     EXPECT_FALSE(fs::exists(next));
 }
+
+TEST(Replay, ALaunchThatCannotBeRecordedSaysSoOnceAndPlaysOn) {
+    engine::testing::DeviceOptions o = gametest::headless();
+    o.recordPath = "/proc/no-such-folder/run.qrp";
+    o.appVersion = GameApp::info().version;
+    Device device(o, makeGame);
+    gametest::launchToMenu(device);
+    ASSERT_NE(device.recorder(), nullptr);
+    EXPECT_FALSE(device.recorder()->ok());
+    EXPECT_EQ(device.log().count("cannot record this launch into /proc/no-such-folder/run.qrp"), 1)
+        << device.log().text();
+    EXPECT_NE(gametest::gameScene(device), nullptr) << "the game reached its menu";
+}
