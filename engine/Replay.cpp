@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +24,15 @@ namespace engine {
 namespace {
 
 constexpr char kMagic[4] = {'Q', 'R', 'P', 'L'};
+
+// std::bit_cast, which the browser's standard library lacks.
+template <class To, class From>
+To bitsAs(const From& from) {
+    static_assert(sizeof(To) == sizeof(From));
+    To to;
+    std::memcpy(&to, &from, sizeof to);
+    return to;
+}
 // Every this many frames the file carries a check of everything written since the last one, so
 // damage is told from a playback that parts.
 constexpr std::int64_t kFramesPerSeal = 60;
@@ -78,7 +86,7 @@ public:
     void fixed(std::uint64_t v, int bytes) {
         for (int i = 0; i < bytes; ++i) byte(static_cast<std::uint8_t>(v >> (8 * i)));
     }
-    void real(double d) { fixed(std::bit_cast<std::uint64_t>(d), 8); }
+    void real(double d) { fixed(bitsAs<std::uint64_t>(d), 8); }
     void text(const std::string& s) {
         varint(s.size());
         out += s;
@@ -89,7 +97,7 @@ public:
             varint(zigzag(static_cast<std::int64_t>(f)) << 1);
         } else {
             varint(1);
-            fixed(std::bit_cast<std::uint32_t>(f), 4);
+            fixed(bitsAs<std::uint32_t>(f), 4);
         }
     }
     void entries(const std::vector<KeyValueStore::Entry>& saved) {
@@ -210,7 +218,7 @@ public:
         for (int i = 0; i < bytes; ++i) v |= static_cast<std::uint64_t>(byte()) << (8 * i);
         return v;
     }
-    double real() { return std::bit_cast<double>(fixed(8)); }
+    double real() { return bitsAs<double>(fixed(8)); }
     std::string text(std::size_t longest) {
         const std::uint64_t n = varint();
         if (n > longest) {
@@ -228,7 +236,7 @@ public:
     }
     float coordinate() {
         const std::uint64_t u = varint();
-        if (u & 1) return std::bit_cast<float>(static_cast<std::uint32_t>(fixed(4)));
+        if (u & 1) return bitsAs<float>(static_cast<std::uint32_t>(fixed(4)));
         return static_cast<float>(unzigzag(u >> 1));
     }
     std::vector<KeyValueStore::Entry> entries() {
@@ -300,8 +308,7 @@ public:
         h_ ^= h_ >> 29;
     }
     void reals(float a, float b) {
-        word(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(a)) << 32 |
-             std::bit_cast<std::uint32_t>(b));
+        word(static_cast<std::uint64_t>(bitsAs<std::uint32_t>(a)) << 32 | bitsAs<std::uint32_t>(b));
     }
     void text(const std::string& s) {
         std::size_t i = 0;
