@@ -15,6 +15,7 @@
 #include "engine/Audio.h"
 #include "engine/Director.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/Replay.h"
 #include "engine/SdlSession.h"
@@ -172,12 +173,12 @@ bool isInvisibleVideoDriver(const char* driver) {
 
 }  // namespace
 
-int runDesktopReplay(const ShellOptions& options, const std::string& program, const AppInfo& app,
+int runDesktopReplay(const ShellOptions& options, const AppInfo& app,
                      const std::function<std::unique_ptr<Application>()>& makeApp) {
     const std::string& title = app.name;
     const ReplayLoad load = readReplay(options.replayPath, app.version);
     if (!load.replay) {
-        std::fprintf(stderr, "%s: %s\n", program.c_str(), load.error.c_str());
+        log(load.error);
         return 2;
     }
     const Replay& replay = *load.replay;
@@ -186,7 +187,7 @@ int runDesktopReplay(const ShellOptions& options, const std::string& program, co
         SdlSession sdl(false, false);
         ShellReplayHost host(replay.header, app, makeApp, nullptr, true);
         if (!host.launched()) {
-            std::fprintf(stderr, "%s: the game could not start\n", program.c_str());
+            log("the game could not start");
             return 1;
         }
         ReplayPlayer player(replay, host);
@@ -198,16 +199,14 @@ int runDesktopReplay(const ShellOptions& options, const std::string& program, co
     SdlSession sdl(true, false);
     if (!sdl.ok() ||
         (!(askedDriver && *askedDriver) && isInvisibleVideoDriver(SDL_GetCurrentVideoDriver()))) {
-        std::fprintf(stderr,
-                     "%s: no display could be opened to show the replay (--check plays it without one)\n",
-                     program.c_str());
+        log("no display could be opened to show the replay (--check plays it without one)");
         return 1;
     }
     SDL_Window* window = SDL_CreateWindow(
         title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, replay.header.width,
         replay.header.height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
-        std::fprintf(stderr, "%s: cannot open a window: %s\n", program.c_str(), SDL_GetError());
+        logFormatted("cannot open a window: %s", SDL_GetError());
         return 1;
     }
     int status = 0;
@@ -215,7 +214,7 @@ int runDesktopReplay(const ShellOptions& options, const std::string& program, co
     {
         ShellReplayHost host(replay.header, app, makeApp, window, options.mute);
         if (!host.launched()) {
-            std::fprintf(stderr, "%s: the game could not start\n", program.c_str());
+            log("the game could not start");
             status = 1;
             quit = true;
         }

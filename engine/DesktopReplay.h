@@ -22,7 +22,7 @@ std::string recordingsFolder(const std::string& storePath);
 std::string startRecordingIn(const std::string& folder, int keep);
 
 // --replay PATH [--check]: the exit status of runDesktop.
-int runDesktopReplay(const ShellOptions& options, const std::string& program, const AppInfo& app,
+int runDesktopReplay(const ShellOptions& options, const AppInfo& app,
                      const std::function<std::unique_ptr<Application>()>& makeApp);
 
 }  // namespace engine

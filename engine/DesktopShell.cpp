@@ -132,14 +132,13 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
         std::printf("%s %s\n", program.c_str(), app.version.c_str());
         return 0;
     }
-    if (!opt.replayPath.empty()) return runDesktopReplay(opt, program, app, makeApp);
+    if (!opt.replayPath.empty()) return runDesktopReplay(opt, app, makeApp);
 
     // Before any window: a store that is refused or in use ends the program here. A path the user
     // named is never renamed aside: a typo must not move one of their files.
     const std::string storePath = opt.storePath.empty() ? KeyValueStore::defaultPath(app.id) : opt.storePath;
     if (const std::string why = opt.storePath.empty() ? "" : unusableStorePath(storePath); !why.empty()) {
-        std::fprintf(stderr, "%s: --store %s cannot hold saved progress (%s)\n", program.c_str(),
-                     storePath.c_str(), why.c_str());
+        logFormatted("--store %s cannot hold saved progress (%s)", storePath.c_str(), why.c_str());
         return 2;
     }
     KeyValueStore store(storePath, {.refuseDamaged = !opt.storePath.empty(), .exclusive = true});
@@ -148,8 +147,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
         return 2;
     }
     if (store.state() == KeyValueStore::State::InUse) {
-        std::fprintf(stderr, "%s: %s is already running with the store %s\n", program.c_str(), title.c_str(),
-                     storePath.c_str());
+        logFormatted("%s is already running with the store %s", title.c_str(), storePath.c_str());
         return 1;
     }
 
@@ -164,11 +162,9 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
         sdl = std::make_unique<SdlSession>(true, false);
     }
     if (!sdl->ok() || (!driverChosen && isInvisibleVideoDriver(SDL_GetCurrentVideoDriver()))) {
-        std::fprintf(
-            stderr, "%s: no display could be opened (no graphical session: DISPLAY and WAYLAND_DISPLAY %s)\n",
-            program.c_str(),
-            std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ? "point to none that answers"
-                                                                     : "are not set");
+        logFormatted("no display could be opened (no graphical session: DISPLAY and WAYLAND_DISPLAY %s)",
+                     std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ? "point to none that answers"
+                                                                              : "are not set");
         return 1;
     }
     const bool controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -182,7 +178,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
     if (!window) {
-        std::fprintf(stderr, "%s: cannot open a window: %s\n", program.c_str(), SDL_GetError());
+        logFormatted("cannot open a window: %s", SDL_GetError());
         return 1;
     }
     std::unique_ptr<Renderer> renderer = Renderer::createForWindow(window, width, height, true);
@@ -234,7 +230,7 @@ int runDesktop(int argc, char** argv, const AppInfo& app,
             application->applicationWillEnterForeground(director);
         };
         if (!application || !application->applicationDidFinishLaunching(director)) {
-            std::fprintf(stderr, "%s: the game could not start\n", program.c_str());
+            log("the game could not start");
             status = 1;
         } else {
             SDL_ShowWindow(window);
