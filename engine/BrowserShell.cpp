@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "engine/Events.h"
+
 #include "engine/Audio.h"
 #include "engine/BrowserStore.h"
 #include "engine/Director.h"
@@ -21,6 +23,9 @@ EM_JS(void, quorvel_page_problem, (const char* what), {
 EM_JS(void, quorvel_page_started, (int softwareDrawing, int storage), {
     if (Module["quorvelStarted"]) Module["quorvelStarted"](!!softwareDrawing, !!storage);
 });
+EM_JS(void, quorvel_page_ended, (), {
+    if (Module["quorvelEnded"]) Module["quorvelEnded"]();
+});
 // clang-format on
 
 namespace engine {
@@ -28,6 +33,10 @@ namespace engine {
 namespace {
 
 constexpr const char* kStoreFolder = "/saved";
+// The game's pause opens a few frames after its key is released (it captures the run first);
+// a hidden page has no animation frames, so the shell steps these itself.
+constexpr double kPauseStepSeconds = 1.0 / 60;
+constexpr int kPauseFrames = 15;
 
 // Everything the page keeps between animation frames: main returns right after the first one is
 // requested, so nothing here may live on its stack.
@@ -43,6 +52,8 @@ struct Host {
     std::unique_ptr<SdlInput> input;
     FrameClock clock;  // the browser paces the frames; this only says how far each one advances
     bool background = false;
+    bool stopped = false;        // the game ended, or another tab took over: no frame runs again
+    bool releasePause = false;   // the pause key is pressed in this frame and released in the next
     unsigned frames = 0;
     double stepMs = 0;    // the last frame's update and draw submission
     double updateMs = 0;  // its update alone
@@ -50,15 +61,33 @@ struct Host {
 
 Host* gHost = nullptr;
 
+void stop(Host& h) {
+    h.stopped = true;
+    emscripten_cancel_main_loop();
+}
+
 void frame(void* arg) {
     Host& h = *static_cast<Host*>(arg);
+    if (h.stopped) return;
+    const double now = emscripten_get_now();
     SDL_Event e;
     while (SDL_PollEvent(&e)) h.input->handle(e);
-    const double now = emscripten_get_now();
     // Advanced, then drawn, as one step would do: timed apart for the benchmark.
     h.director->step(h.clock.beginFrame(now / 1000.0), false);
+    if (h.releasePause) {
+        h.releasePause = false;
+        h.director->queueKeyReleased(KeyCode::P);
+    }
+    // The frame's commits go to the browser's storage now, after the game's work.
+    browser::persistStoreChanges();
     const double advanced = emscripten_get_now();
-    if (h.director->isAnimating() && !h.director->hasEnded()) h.director->drawFrame();
+    if (h.director->hasEnded()) {
+        // A page cannot close its tab: it says the game is over and leaves through its history.
+        stop(h);
+        quorvel_page_ended();
+    } else if (h.director->isAnimating()) {
+        h.director->drawFrame();
+    }
     h.updateMs = advanced - now;
     h.stepMs = emscripten_get_now() - now;
     ++h.frames;
@@ -125,14 +154,23 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
 
 }  // namespace engine
 
-// Called by the page when it is hidden (another tab, the phone's home button) and shown again.
+// Called by the page when it is hidden (another tab, the phone's home button, leaving the page)
+// and shown again. A run is paused first, through the game's own pause key as a player would
+// press it, so the pause scene waits on return and the time away counts for nothing.
 extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
     using namespace engine;
-    if (!gHost) return;
+    if (!gHost || gHost->stopped) return;
     Host& h = *gHost;
     if (hidden && !h.background) {
+        h.director->queueKeyPressed(KeyCode::P);
+        h.director->step(kPauseStepSeconds, false);
+        h.director->queueKeyReleased(KeyCode::P);
+        h.releasePause = false;
+        for (int i = 0; i < kPauseFrames && !h.director->hasEnded(); ++i) h.director->step(kPauseStepSeconds, false);
         h.background = true;
         h.app->applicationDidEnterBackground(*h.director);
+        // A page being put away may be ended without another frame.
+        browser::persistStoreChanges();
         emscripten_pause_main_loop();
     } else if (!hidden && h.background) {
         h.background = false;
@@ -140,6 +178,29 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
         h.clock = FrameClock();  // the time away is not played
         emscripten_resume_main_loop();
     }
+}
+
+// The phone's back key (the page's history entry was left): the game's back key.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_back_key() {
+    if (engine::gHost && !engine::gHost->stopped) engine::gHost->director->queueKeyReleased(engine::KeyCode::Back);
+}
+
+// The page covers the game (a phone turned upright): a run pauses as with the pause key, pressed
+// in the next frame and released in the one after.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_pause_run() {
+    using namespace engine;
+    if (!gHost || gHost->stopped || gHost->background) return;
+    gHost->director->queueKeyPressed(KeyCode::P);
+    gHost->releasePause = true;
+}
+
+// Another tab has taken over the game: this one stops for good and writes nothing more.
+extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_stop() {
+    using namespace engine;
+    if (!gHost || gHost->stopped) return;
+    browser::persistStoreChanges();
+    browser::stopStoreMirror();
+    stop(*gHost);
 }
 
 // Frames run since launch; the page's tests and benchmark read it.

@@ -4,80 +4,29 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 // clang-format off
-// Every file is kept under "quorvel:" + its path, base64-encoded. Returns 1, or 0 when the browser
-// has no usable storage (reading it throws in some private modes).
-EM_JS(int, quorvel_store_restore, (const char* folder), {
-    var prefix = "quorvel:" + UTF8ToString(folder) + "/";
-    var storage;
-    try {
-        storage = window.localStorage;
-        storage.setItem("quorvel-probe", "1");
-        storage.removeItem("quorvel-probe");
-    } catch (e) {
-        // Nothing can be kept: the folder is made read-only, so the store finds it cannot save
-        // there and keeps its values in memory for this page, as it would on a disk.
-        FS.mkdirTree(UTF8ToString(folder));
-        FS.chmod(UTF8ToString(folder), 365);
-        return 0;
-    }
+// The writer lives in the page (web/pre.js: Module.quorvelSave); it has read the saved files into
+// the file system before main. Returns 1, or 0 when the browser gave it no storage.
+EM_JS(int, quorvel_store_available, (const char* folder), {
+    var save = Module["quorvelSave"];
     FS.mkdirTree(UTF8ToString(folder));
-    for (var i = 0; i < storage.length; ++i) {
-        var key = storage.key(i);
-        if (!key || key.indexOf(prefix) != 0) continue;
-        var path = key.substring("quorvel:".length);
-        var text = storage.getItem(key) || "";
-        var bytes;
-        try {
-            var binary = atob(text);
-            bytes = new Uint8Array(binary.length);
-            for (var j = 0; j < binary.length; ++j) bytes[j] = binary.charCodeAt(j);
-        } catch (e) {
-            // Not ours any more: hand the store the damaged text so it moves it aside.
-            bytes = new TextEncoder().encode(text);
-        }
-        FS.writeFile(path, bytes);
-    }
-    return 1;
+    if (save && save.available) return 1;
+    // Nothing can be kept: the folder is made read-only, so the store finds it cannot save
+    // there and keeps its values in memory for this page, as it would on a disk.
+    FS.chmod(UTF8ToString(folder), 365);
+    return 0;
 });
-
-// Writes one file, and any "<file>.damaged-*" the store moved aside beside it that the browser
-// does not hold yet (moving aside happens in memory; this keeps the old file as on a disk).
-EM_JS(int, quorvel_store_persist, (const char* file), {
-    var path = UTF8ToString(file);
-    function encode(bytes) {
-        var parts = [];
-        for (var i = 0; i < bytes.length; i += 8192)
-            parts.push(String.fromCharCode.apply(null, bytes.subarray(i, i + 8192)));
-        return btoa(parts.join(""));
-    }
-    try {
-        var storage = window.localStorage;
-        storage.setItem("quorvel:" + path, encode(FS.readFile(path)));
-        var slash = path.lastIndexOf("/");
-        var folder = path.substring(0, slash), name = path.substring(slash + 1);
-        FS.readdir(folder).forEach(function(other) {
-            if (other.indexOf(name + ".damaged-") != 0) return;
-            var key = "quorvel:" + folder + "/" + other;
-            if (storage.getItem(key) == null)
-                storage.setItem(key, encode(FS.readFile(folder + "/" + other)));
-        });
-        return 1;
-    } catch (e) {
-        return 0;
-    }
+EM_JS(void, quorvel_store_write, (const char* file), {
+    Module["quorvelSave"].write(UTF8ToString(file));
 });
-
 EM_JS(void, quorvel_store_forget, (const char* file), {
-    try {
-        window.localStorage.removeItem("quorvel:" + UTF8ToString(file));
-    } catch (e) {
-    }
+    Module["quorvelSave"].forget(UTF8ToString(file));
 });
-
-EM_JS(void, quorvel_store_tell_page, (int refused), {
-    if (Module["quorvelStorageLost"]) Module["quorvelStorageLost"](refused);
+EM_JS(void, quorvel_store_stop, (), {
+    if (Module["quorvelSave"]) Module["quorvelSave"].stop();
 });
 // clang-format on
 
@@ -89,6 +38,8 @@ std::string gFolder;
 sqlite3_vfs gVfs;
 sqlite3_vfs* gBase = nullptr;
 bool gWorking = true;
+// Files synced since the last hand-over. The store syncs one file, so this stays tiny.
+std::vector<std::string> gSynced;
 
 struct alignas(8) MirrorFile {
     sqlite3_file file;  // our methods
@@ -102,12 +53,12 @@ bool inFolder(const char* path) {
     return path && std::strncmp(path, gFolder.c_str(), gFolder.size()) == 0 && path[gFolder.size()] == '/';
 }
 
-void persist(const char* path) {
+// Marks the file only: the copy is taken after the frame, off the committing call.
+void synced(const char* path) {
     if (!gWorking) return;
-    if (!quorvel_store_persist(path)) {
-        gWorking = false;
-        quorvel_store_tell_page(0);
-    }
+    for (const std::string& p : gSynced)
+        if (p == path) return;
+    gSynced.emplace_back(path);
 }
 
 int mClose(sqlite3_file* f) {
@@ -129,7 +80,7 @@ int mTruncate(sqlite3_file* f, sqlite3_int64 size) {
 int mSync(sqlite3_file* f, int flags) {
     MirrorFile* m = mirror(f);
     const int rc = m->real()->pMethods->xSync(m->real(), flags);
-    if (rc == SQLITE_OK && m->path) persist(m->path);
+    if (rc == SQLITE_OK && m->path) synced(m->path);
     return rc;
 }
 int mFileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -199,8 +150,10 @@ int vOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* 
 int vDelete(sqlite3_vfs*, const char* name, int syncDir) {
     const int rc = gBase->xDelete(gBase, name, syncDir);
     // A file SQLite deletes (a store moved aside and replaced, say) goes from the browser too.
-    if ((rc == SQLITE_OK || rc == SQLITE_IOERR_DELETE_NOENT) && inFolder(name) && gWorking)
+    if ((rc == SQLITE_OK || rc == SQLITE_IOERR_DELETE_NOENT) && inFolder(name) && gWorking) {
+        std::erase(gSynced, std::string(name));
         quorvel_store_forget(name);
+    }
     return rc;
 }
 
@@ -219,7 +172,7 @@ int vGetLastError(sqlite3_vfs*, int n, char* out) { return gBase->xGetLastError(
 
 bool installStoreMirror(const std::string& folder) {
     gFolder = folder;
-    const bool available = quorvel_store_restore(folder.c_str()) != 0;
+    const bool available = quorvel_store_available(folder.c_str()) != 0;
     gWorking = available;
     if (gBase) return available;
     sqlite3_initialize();
@@ -242,6 +195,16 @@ bool installStoreMirror(const std::string& folder) {
     return available;
 }
 
-bool storeMirrorWorking() { return gWorking; }
+void persistStoreChanges() {
+    if (gSynced.empty()) return;
+    for (const std::string& path : gSynced) quorvel_store_write(path.c_str());
+    gSynced.clear();
+}
+
+void stopStoreMirror() {
+    gWorking = false;
+    gSynced.clear();
+    quorvel_store_stop();
+}
 
 }  // namespace engine::browser

@@ -3,7 +3,7 @@
 // menu into a PNG and lists where its pictures and labels are.
 //   web_menu_reference OUT.png OUT.json [WIDTH HEIGHT [X,Y ...]]
 // Each X,Y (pixels from the top left) is tapped on the menu first, half a second apart, so that
-// the list also tells where the shop's and the notices' buttons are. QUORVEL_REFERENCE_STORE names
+// the list also tells where the shop's and the notices' buttons are; "back" presses the back key. QUORVEL_REFERENCE_STORE names
 // the store's file (one that cannot be made shows the menu of a game that cannot save).
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
     device.advance(6.0);  // splash, title and their fades take 4.5 s
     for (int i = 5; i < argc; ++i) {
         float x = 0, y = 0;
+        if (std::string(argv[i]) == "back") {
+            device.backKey();
+            device.advance(0.5);
+            continue;
+        }
         if (std::sscanf(argv[i], "%f,%f", &x, &y) != 2) return 2;
         device.tap(x, static_cast<float>(options.height) - y);
         device.advance(0.5);

@@ -33,8 +33,9 @@ const lastByText = (ref, text) => [...ref.nodes].reverse().find(byText(text));
 const server = await startServer(webBuild, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
 
-async function open(browser, { width = 1280, height = 720, dpr = 1, touch = false, mobile = false, before } = {}) {
+async function open(browser, { width = 1280, height = 720, dpr = 1, touch = false, mobile = false, before, from } = {}) {
   const page = await browser.newPage();
+  if (from) await page.goto(from);  // a page the player came from
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(e.message));
@@ -54,6 +55,38 @@ const stored = (game, key) => game.page.evaluate((k) => Module.ccall("quorvel_st
 const store = (game, key, value) =>
   game.page.evaluate((k, v) => Module.ccall("quorvel_store_int", null, ["string", "number"], [k, v]), key, value);
 const frames = (game) => game.page.evaluate(() => Module._quorvel_frames());
+// Waits until `fn` (run in the page with `args`) holds; `what` says what never happened.
+async function until(game, what, fn, args = [], timeout = 20000) {
+  await game.page.waitForFunction(fn, { timeout, polling: 50 }, ...args).catch((e) => {
+    throw new Error(`${what} (waited ${timeout / 1000} s${/timeout/i.test(e.message) ? "" : `: ${e.message}`})`);
+  });
+}
+// Waits for `n` more frames of the game.
+async function framesPass(game, n) {
+  const want = (await frames(game)) + n;
+  await until(game, `${n} frames did not pass`, (w) => Module._quorvel_frames() >= w, [want]);
+}
+const storedIs = (game, key, want, what, timeout) =>
+  until(game, what || `${key} never became ${want}`,
+    (k, w) => Module.ccall("quorvel_stored_int", "number", ["string"], [k]) === w, [key, want], timeout);
+const storedGrows = async (game, key, what) => {
+  const from = await stored(game, key);
+  await until(game, what || `${key} does not grow`,
+    (k, f) => Module.ccall("quorvel_stored_int", "number", ["string"], [k]) > f, [key, from]);
+};
+// A run stands still (paused, or over) when its score does not move for a second of frames.
+async function standsStill(game) {
+  await framesPass(game, 20);  // the pause opens a few frames after it is asked for
+  const score = await stored(game, "CURRENT SCORE");
+  await framesPass(game, 60);
+  return (await stored(game, "CURRENT SCORE")) === score;
+}
+// Every copy of the saved progress handed to the browser has been written.
+const savedToDisk = (game) => until(game, "the saved progress was not written",
+  () => Module.quorvelSave && Module.quorvelSave.idle());
+// The phone's back key: a history back (in a test, as the browser's own back button).
+const historyBack = (game) => game.page.evaluate(() => history.back());
+const audioState = (game) => game.page.evaluate(() => (window.SDL2 || Module.SDL2 || {}).audioContext?.state);
 async function shot(game) { return decodePng(Buffer.from(await game.page.screenshot({ type: "png" }))); }
 async function skipLessons(game) {
   await store(game, "IS TUTORIAL NEEDED 1", 0);
@@ -340,6 +373,267 @@ test("after the first visit the game starts offline", async (browser) => {
   await started(game);
   await sleep(1500);
   check((await frames(game)) > 30, "the offline page does not run");
+});
+
+// ---- the page as safe as an installed app ----
+// Starts a run from the menu and waits until it scores.
+async function startRun(game, ref) {
+  await menu(game, ref);
+  await click(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
+  await storedGrows(game, "CURRENT SCORE", "the run did not start");
+}
+// Plays a run to its end (firing while it sinks); returns the score the results show.
+async function playToGameOver(game, ref, coins = 0) {
+  await startRun(game, ref);
+  if (coins) await store(game, "CURRENT COINS", coins);
+  const c = css(game, { x: 1000, y: 400 });
+  await game.page.mouse.move(c.x, c.y);
+  await game.page.mouse.down();
+  const score = await gameOver(game);
+  await game.page.mouse.up();
+  return score;
+}
+const pageIsOurs = (game) => game.page.evaluate(() => location.href.startsWith(location.origin) &&
+  history.state && history.state.quorvel === "top");
+
+test("the phone's back key is the game's back key, and exit -> YES leaves the page", async (browser) => {
+  const ref = reference(1280, 720);
+  const exit = reference(1280, 720, ["back"]);
+  const game = await open(browser, { from: `${url}DejaVu-LICENSE.txt` });
+  await started(game);
+  await skipLessons(game);
+  await menu(game, ref);
+  // On the menu: the "exit" notice, as the desktop shows it for its back key; NO closes it.
+  await historyBack(game);
+  await menu(game, exit);
+  check(await pageIsOurs(game), "the back key left the page on the menu");
+  await click(game, centre(exit, byText("NO")));
+  // In a run: the pause scene; the back key there resumes the run.
+  await startRun(game, ref);
+  await historyBack(game);
+  check(await standsStill(game), "the run went on after the back key");
+  check(await pageIsOurs(game), "the back key left the page during a run");
+  await historyBack(game);
+  await storedGrows(game, "CURRENT SCORE", "the back key in the pause scene did not resume the run");
+  check(await pageIsOurs(game), "the back key left the page in the pause scene");
+  check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
+  // Off the run, back on the menu: "exit" -> YES goes back to where the player came from.
+  const c = css(game, { x: 1000, y: 400 });
+  await game.page.mouse.move(c.x, c.y);
+  await game.page.mouse.down();
+  await gameOver(game);
+  await game.page.mouse.up();
+  await leaveResults(game, "CURRENT SCORE", 0);
+  await menu(game, ref);
+  await historyBack(game);
+  await menu(game, exit);
+  await click(game, centre(exit, byText("YES")));
+  await game.page.waitForFunction((u) => location.href === u, { timeout: 10000 }, `${url}DejaVu-LICENSE.txt`)
+    .catch(() => { throw new Error(`after YES the page is still at ${game.page.url()}`); });
+});
+
+test("exit -> YES with nothing to go back to stops plainly and a tap plays again", async (browser) => {
+  const exit = reference(1280, 720, ["back"]);
+  const game = await open(browser);
+  await started(game);
+  await menu(game, reference(1280, 720));
+  await historyBack(game);
+  await menu(game, exit);
+  const before = await frames(game);
+  await click(game, centre(exit, byText("YES")));
+  await until(game, "after YES the page shows no stopped page", () =>
+    window.quorvelStopped && getComputedStyle(document.getElementById("stopped")).display !== "none" &&
+    /Quorvel has stopped/.test(document.getElementById("stopped").innerText), [], 5000);
+  check((await frames(game)) - before < 30, "frames went on after the game ended");
+  await game.page.evaluate(() => { window.quorvelStarted = undefined; });
+  await game.page.mouse.click(640, 360);
+  await started(game);
+  await menu(game, reference(1280, 720));
+});
+
+test("results the game-over scene has shown are banked when the page goes", async (browser) => {
+  const ref = reference(1280, 720);
+  for (const [how, leave] of [
+    ["the page is left for another", (g) => g.page.goto(`${url}DejaVu-LICENSE.txt`)],
+    ["the tab is closed", (g) => g.page.close()],
+  ]) {
+    const game = await open(browser);
+    await started(game);
+    await skipLessons(game);
+    await store(game, "TOTAL SCORE", 0);
+    await store(game, "TOTAL COINS", 0);
+    const score = await playToGameOver(game, ref, 3);  // about a second into the results
+    check(score > 0, `${how}: the run scored nothing`);
+    await leave(game);
+    const again = await open(browser);
+    await started(again);
+    const banked = [await stored(again, "TOTAL SCORE"), await stored(again, "TOTAL COINS")];
+    check(banked[0] === score && banked[1] >= 3, `${how}: the results showed ${score}, the page banked ${banked}`);
+    await again.page.close();
+    if (!game.page.isClosed()) await game.page.close();
+  }
+});
+
+test("a second tab says the game is open elsewhere, never writes, and can take it over", async (browser) => {
+  const ref = reference(1280, 720);
+  const first = await open(browser);
+  await started(first);
+  await store(first, "TOTAL SCORE", 51);
+  await savedToDisk(first);
+  const second = await open(browser);
+  await until(second, "the second tab does not say the game is open elsewhere", () =>
+    window.quorvelElsewhere && /Quorvel is already open in another tab/.test(document.getElementById("elsewhere").innerText));
+  check(await second.page.evaluate(() => !window.quorvelStarted && !(window.Module && Module.calledRun)),
+    "the second tab started the game anyway");
+  await store(first, "TOTAL SCORE", 52);
+  await savedToDisk(first);
+  await framesPass(first, 10);
+  // Taking over: the first tab stops and says so; the second plays from the first one's progress.
+  await second.page.click("#take-over");
+  await started(second);
+  await until(first, "the first tab does not say it stopped", () =>
+    /now open in another tab/.test(document.getElementById("elsewhere").innerText));
+  const stopped = await frames(first);
+  check((await stored(second, "TOTAL SCORE")) === 52, `the second tab reads ${await stored(second, "TOTAL SCORE")}`);
+  await store(second, "MUSIC ON", 0);
+  await savedToDisk(second);
+  await framesPass(second, 30);
+  check((await frames(first)) === stopped, "the first tab goes on after the take-over");
+  await second.page.close();
+  const fresh = await open(browser);
+  await started(fresh);
+  check((await stored(fresh, "TOTAL SCORE")) === 52 && (await stored(fresh, "MUSIC ON")) === 0,
+    `a fresh tab reads ${await stored(fresh, "TOTAL SCORE")} and music ${await stored(fresh, "MUSIC ON")}`);
+  await menu(fresh, ref);
+});
+
+test("a killed browser keeps a purchase and a banked run, 0.3, 1 and 3 s after them", async () => {
+  const ref = reference(1280, 720);
+  const shop = reference(1280, 720, ["878,360", "765,155"]);
+  const arrow = centre(ref, byImage("GUI/arrow_button_unpressed_2.png"));
+  const buy = centre(reference(1280, 720, ["878,360"]), byText("BUY"));
+  const yes = centre(shop, (n) => n === lastByText(shop, "BUY"));
+  const profile = mkdtempSync(join(tmpdir(), "quorvel-kill-profile-"));
+  const outcomes = [];
+  try {
+    for (const what of ["a purchase", "a banked run"]) {
+      for (const delay of [300, 1000, 3000]) {
+        let browser = await launch({ profile });
+        let game = await open(browser);
+        await started(game);
+        await skipLessons(game);
+        await store(game, "TOTAL COINS", 1000);
+        await store(game, "TOTAL SCORE", 0);
+        await store(game, "IS HELICOPTER 2 PURCHASED", 0);
+        await store(game, "CURRENT SELECTED", 0);
+        await savedToDisk(game);
+        let want;
+        if (what === "a purchase") {
+          await menu(game, ref);
+          await click(game, arrow);
+          await framesPass(game, 30);
+          await click(game, buy);
+          await framesPass(game, 30);
+          await click(game, yes);
+          await storedIs(game, "IS HELICOPTER 2 PURCHASED", 1, "the purchase never happened");
+          want = { "TOTAL COINS": 0, "IS HELICOPTER 2 PURCHASED": 1 };
+        } else {
+          const score = await playToGameOver(game, ref, 5);
+          await leaveResults(game, "TOTAL SCORE", score);
+          want = { "TOTAL SCORE": score, "TOTAL COINS": await stored(game, "TOTAL COINS") };
+        }
+        await sleep(delay);
+        process.kill(-browser.process().pid, "SIGKILL");
+        await new Promise((r) => (browser.process().exitCode !== null ? r() : browser.process().once("exit", r)));
+        browser = await launch({ profile });
+        game = await open(browser);
+        await started(game);
+        const got = {};
+        for (const key of Object.keys(want)) got[key] = await stored(game, key);
+        const kept = Object.keys(want).every((k) => got[k] === want[k]);
+        outcomes.push(`${what} ${delay} ms: ${kept ? "kept" : `lost (${JSON.stringify(got)})`}`);
+        await browser.close();
+      }
+    }
+  } finally {
+    rmSync(profile, { recursive: true, force: true });
+  }
+  console.log(`     ${outcomes.join("; ")}`);
+  check(outcomes.every((o) => o.endsWith("kept")), outcomes.filter((o) => !o.endsWith("kept")).join("; "));
+});
+
+test("an old save in localStorage moves to IndexedDB once", async (browser) => {
+  // A save as earlier pages kept it: the store's file, base64 in localStorage.
+  const first = await open(browser);
+  await started(first);
+  await store(first, "TOTAL SCORE", 77);
+  await savedToDisk(first);
+  const file = await first.page.evaluate(() => {
+    const bytes = FS.readFile("/saved/progress.db");
+    let binary = "";
+    for (const b of bytes) binary += String.fromCharCode(b);
+    return btoa(binary);
+  });
+  await first.page.close();
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.evaluateOnNewDocument((text) => {
+    if (!sessionStorage.getItem("seeded")) {
+      localStorage.setItem("quorvel:/saved/progress.db", text);
+      sessionStorage.setItem("seeded", "1");
+    }
+  }, file);
+  const game = { page, errors: [], dpr: 1 };
+  await page.goto(url);
+  await started(game);
+  check((await stored(game, "TOTAL SCORE")) === 77, `the old save reads ${await stored(game, "TOTAL SCORE")}`);
+  await until(game, "the old copy stays in localStorage", () => localStorage.getItem("quorvel:/saved/progress.db") === null);
+  await store(game, "TOTAL SCORE", 78);
+  await savedToDisk(game);
+  await page.reload();
+  await started(game);
+  check((await stored(game, "TOTAL SCORE")) === 78, `after a reload the save reads ${await stored(game, "TOTAL SCORE")}`);
+  await context.close();
+});
+
+test("hiding the page or turning it upright during a run opens the pause; sound stops while hidden", async (browser) => {
+  const ref = reference(1280, 720);
+  for (const how of ["hidden", "upright"]) {
+    const game = await open(browser, how === "upright" ? { width: 844, height: 390, dpr: 1, touch: true, mobile: true } : {});
+    await started(game);
+    await skipLessons(game);
+    const layout = how === "upright" ? reference(844, 390) : ref;
+    await game.page.mouse.click(10, 10);  // a gesture: the sound may start
+    await until(game, "the sound never started", () => (window.SDL2 || Module.SDL2).audioContext.state === "running");
+    await startRun(game, layout);
+    const start = await stored(game, "START TIME");
+    const away = Date.now();
+    let other;
+    if (how === "hidden") {
+      other = await browser.newPage();
+      await other.bringToFront();
+      await until(game, "the page was not hidden", () => document.visibilityState === "hidden");
+      check((await audioState(game)) === "suspended", `the sound plays on while hidden (${await audioState(game)})`);
+      await sleep(3000);  // the time away, which must not count
+      await game.page.bringToFront();
+      await until(game, "the page was not shown", () => document.visibilityState === "visible");
+      await until(game, "the sound did not come back", () => (window.SDL2 || Module.SDL2).audioContext.state === "running");
+    } else {
+      await game.page.setViewport({ width: 390, height: 844, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+      await until(game, "the page does not ask to turn", () => getComputedStyle(document.getElementById("turn")).display !== "none");
+      await sleep(3000);
+      await game.page.setViewport({ width: 844, height: 390, deviceScaleFactor: 1, hasTouch: true, isMobile: true });
+    }
+    check(await standsStill(game), `${how}: the run went on, no pause`);
+    const awaySeconds = (Date.now() - away) / 1000;
+    await game.page.keyboard.press("Escape");  // resume
+    await storedGrows(game, "CURRENT SCORE", `${how}: the run did not resume`);
+    const moved = (await stored(game, "START TIME")) - start;
+    check(moved >= Math.floor(awaySeconds) - 1, `${how}: START TIME moved ${moved} s for ${awaySeconds.toFixed(1)} s away`);
+    check(game.errors.length === 0, `${how}: console errors: ${game.errors.join(" | ")}`);
+    if (other) await other.close();
+    await game.page.close();
+  }
 });
 
 // ---- running them ----
