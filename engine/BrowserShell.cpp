@@ -23,6 +23,18 @@ EM_JS(void, quorvel_page_problem, (const char* what), {
 EM_JS(void, quorvel_page_started, (int softwareDrawing, int storage), {
     if (Module["quorvelStarted"]) Module["quorvelStarted"](!!softwareDrawing, !!storage);
 });
+// The canvas's exact size in device pixels as the page measured it (web/index.html), given to the
+// canvas so that it maps 1:1 to the screen at any pixel ratio. Returns 0 where the browser cannot
+// tell (SDL's own size, the CSS size times the ratio rounded down, stays).
+EM_JS(int, quorvel_exact_canvas_size, (int* width, int* height), {
+    var pixels = Module["quorvelCanvasPixels"] && Module["quorvelCanvasPixels"]();
+    if (!pixels || !(pixels[0] > 0 && pixels[1] > 0)) return 0;
+    Module["canvas"].width = pixels[0];
+    Module["canvas"].height = pixels[1];
+    HEAP32[width >> 2] = pixels[0];
+    HEAP32[height >> 2] = pixels[1];
+    return 1;
+});
 EM_JS(void, quorvel_page_ended, (), {
     if (Module["quorvelEnded"]) Module["quorvelEnded"]();
 });
@@ -111,7 +123,7 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
         quorvel_page_problem(("The game could not open its canvas: " + std::string(SDL_GetError())).c_str());
         return 1;
     }
-    SDL_GetWindowSizeInPixels(h.window, &h.width, &h.height);
+    if (!quorvel_exact_canvas_size(&h.width, &h.height)) SDL_GetWindowSizeInPixels(h.window, &h.width, &h.height);
     h.renderer = Renderer::createForWindow(h.window, h.width, h.height, true);
     if (!h.renderer) {
         quorvel_page_problem(

@@ -33,9 +33,17 @@ const lastByText = (ref, text) => [...ref.nodes].reverse().find(byText(text));
 const server = await startServer(webBuild, 0);
 const url = `http://127.0.0.1:${server.address().port}/`;
 
-async function open(browser, { width = 1280, height = 720, dpr = 1, touch = false, mobile = false, before, from } = {}) {
-  const page = await browser.newPage();
-  if (from) await page.goto(from);  // a page the player came from
+// `from`: a page the player came from; `alone`: a tab opened at the game, with no history before it.
+async function open(browser, { width = 1280, height = 720, dpr = 1, touch = false, mobile = false, before, from, alone } = {}) {
+  let page;
+  if (alone) {
+    const cdp = await browser.target().createCDPSession();
+    const { targetId } = await cdp.send("Target.createTarget", { url: `${url}?alone` });
+    page = await (await browser.waitForTarget((t) => t._targetId === targetId)).page();
+  } else {
+    page = await browser.newPage();
+  }
+  if (from) await page.goto(from);
   const errors = [];
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(e.message));
@@ -43,7 +51,7 @@ async function open(browser, { width = 1280, height = 720, dpr = 1, touch = fals
   if (before) await page.evaluateOnNewDocument(before);
   const cdp = await page.createCDPSession();
   const game = { page, errors, cdp, width, height, dpr };
-  await page.goto(url);
+  if (!alone) await page.goto(url);
   return game;
 }
 async function started(game, timeout = 30000) {
@@ -83,7 +91,7 @@ async function standsStill(game) {
 }
 // Every copy of the saved progress handed to the browser has been written.
 const savedToDisk = (game) => until(game, "the saved progress was not written",
-  () => Module.quorvelSave && Module.quorvelSave.idle());
+  () => !Module.quorvelSave || Module.quorvelSave.idle());  // earlier pages wrote before the set returned
 // The phone's back key: a history back (in a test, as the browser's own back button).
 const historyBack = (game) => game.page.evaluate(() => history.back());
 const audioState = (game) => game.page.evaluate(() => (window.SDL2 || Module.SDL2 || {}).audioContext?.state);
@@ -282,9 +290,9 @@ test("hiding the page stops the frame loop, showing it resumes", async (browser)
 test("without browser storage the game plays, keeps the session's progress and says so once", async (browser) => {
   const ref = reference(1280, 720);
   const game = await open(browser, {
-    before: () => Object.defineProperty(window, "localStorage", {
+    before: () => ["indexedDB", "localStorage"].forEach((name) => Object.defineProperty(window, name, {
       get() { throw new DOMException("storage is switched off", "SecurityError"); },
-    }),
+    })),
   });
   await started(game);
   check((await game.page.evaluate(() => window.quorvelStarted.storage)) === false, "the page thinks it can save");
@@ -434,8 +442,9 @@ test("the phone's back key is the game's back key, and exit -> YES leaves the pa
 
 test("exit -> YES with nothing to go back to stops plainly and a tap plays again", async (browser) => {
   const exit = reference(1280, 720, ["back"]);
-  const game = await open(browser);
+  const game = await open(browser, { alone: true });
   await started(game);
+  check(await game.page.evaluate(() => history.state && history.state.before === false), "the tab has history before the game");
   await menu(game, reference(1280, 720));
   await historyBack(game);
   await menu(game, exit);
@@ -485,25 +494,27 @@ test("a second tab says the game is open elsewhere, never writes, and can take i
     window.quorvelElsewhere && /Quorvel is already open in another tab/.test(document.getElementById("elsewhere").innerText));
   check(await second.page.evaluate(() => !window.quorvelStarted && !(window.Module && Module.calledRun)),
     "the second tab started the game anyway");
-  await store(first, "TOTAL SCORE", 52);
+  await store(first, "TOTAL SCORE", 52);  // hidden behind the second tab, the first still saves
   await savedToDisk(first);
-  await framesPass(first, 10);
   // Taking over: the first tab stops and says so; the second plays from the first one's progress.
   await second.page.click("#take-over");
   await started(second);
+  check((await stored(second, "TOTAL SCORE")) === 52, `the second tab reads ${await stored(second, "TOTAL SCORE")}`);
+  await store(second, "TOTAL COINS", 9);
+  await savedToDisk(second);
+  await first.page.bringToFront();
   await until(first, "the first tab does not say it stopped", () =>
     /now open in another tab/.test(document.getElementById("elsewhere").innerText));
   const stopped = await frames(first);
-  check((await stored(second, "TOTAL SCORE")) === 52, `the second tab reads ${await stored(second, "TOTAL SCORE")}`);
-  await store(second, "MUSIC ON", 0);
-  await savedToDisk(second);
-  await framesPass(second, 30);
+  await sleep(500);  // frames would run here, were the tab not stopped
   check((await frames(first)) === stopped, "the first tab goes on after the take-over");
+  await first.page.keyboard.press("Escape");  // what the stopped tab is given goes nowhere
+  await first.page.close();
   await second.page.close();
   const fresh = await open(browser);
   await started(fresh);
-  check((await stored(fresh, "TOTAL SCORE")) === 52 && (await stored(fresh, "MUSIC ON")) === 0,
-    `a fresh tab reads ${await stored(fresh, "TOTAL SCORE")} and music ${await stored(fresh, "MUSIC ON")}`);
+  check((await stored(fresh, "TOTAL SCORE")) === 52 && (await stored(fresh, "TOTAL COINS")) === 9,
+    `a fresh tab reads ${await stored(fresh, "TOTAL SCORE")} and ${await stored(fresh, "TOTAL COINS")} coins`);
   await menu(fresh, ref);
 });
 
