@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
 #include <cstdio>
 
@@ -23,14 +24,12 @@ EM_JS(void, quorvel_page_problem, (const char* what), {
 EM_JS(void, quorvel_page_started, (int softwareDrawing, int storage), {
     if (Module["quorvelStarted"]) Module["quorvelStarted"](!!softwareDrawing, !!storage);
 });
-// The canvas's exact size in device pixels as the page measured it (web/index.html), given to the
-// canvas so that it maps 1:1 to the screen at any pixel ratio. Returns 0 where the browser cannot
-// tell (SDL's own size, the CSS size times the ratio rounded down, stays).
+// The canvas's exact size in device pixels as the page measures it (web/index.html). SDL sizes
+// the canvas at its CSS size times the pixel ratio rounded down, which at a ratio like 2.625 is
+// a pixel short and resampled onto the screen. Returns 0 where the page cannot tell.
 EM_JS(int, quorvel_exact_canvas_size, (int* width, int* height), {
     var pixels = Module["quorvelCanvasPixels"] && Module["quorvelCanvasPixels"]();
     if (!pixels || !(pixels[0] > 0 && pixels[1] > 0)) return 0;
-    Module["canvas"].width = pixels[0];
-    Module["canvas"].height = pixels[1];
     HEAP32[width >> 2] = pixels[0];
     HEAP32[height >> 2] = pixels[1];
     return 1;
@@ -123,12 +122,18 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
         quorvel_page_problem(("The game could not open its canvas: " + std::string(SDL_GetError())).c_str());
         return 1;
     }
-    if (!quorvel_exact_canvas_size(&h.width, &h.height)) SDL_GetWindowSizeInPixels(h.window, &h.width, &h.height);
+    const bool exact = quorvel_exact_canvas_size(&h.width, &h.height) != 0;
+    if (!exact) SDL_GetWindowSizeInPixels(h.window, &h.width, &h.height);
     h.renderer = Renderer::createForWindow(h.window, h.width, h.height, true);
     if (!h.renderer) {
         quorvel_page_problem(
             "This browser can draw neither with WebGL nor in software, so the game cannot start.");
         return 1;
+    }
+    if (exact) {
+        // After the renderer, which makes the canvas anew; its picture is then fitted again.
+        emscripten_set_canvas_element_size("#canvas", h.width, h.height);
+        SDL_RenderSetLogicalSize(SDL_GetRenderer(h.window), h.width, h.height);
     }
     SDL_RendererInfo info{};
     const bool software = SDL_GetRendererInfo(SDL_GetRenderer(h.window), &info) == 0 &&

@@ -647,6 +647,23 @@ test("hiding the page or turning it upright during a run opens the pause; sound 
   }
 });
 
+test("the canvas maps 1:1 onto the screen's pixels at fractional pixel ratios", async (browser) => {
+  for (const [width, height, dpr] of [[915, 412, 2.625], [1366, 768, 1.5], [844, 390, 3]]) {
+    const game = await open(browser, { width, height, dpr, touch: true, mobile: true });
+    await started(game);
+    // The canvas covers the window from its corner: its device box is its CSS box times the
+    // ratio with the edges rounded to whole device pixels.
+    const [canvas, box] = await game.page.evaluate(() => {
+      const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+      return [[c.width, c.height], [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)]];
+    });
+    check(canvas[0] === box[0] && canvas[1] === box[1],
+      `${width}x${height} at ${dpr}: the canvas is ${canvas} over ${box} device pixels`);
+    await menu(game, reference(canvas[0], canvas[1]));  // and the picture fills it as on the desktop
+    await game.page.close();
+  }
+});
+
 // ---- running them ----
 let failed = 0;
 for (const t of tests.filter((t) => t.name.includes(only))) {
