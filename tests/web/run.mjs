@@ -347,7 +347,7 @@ test("a missing or damaged data file, or a failed download, is said plainly on t
     await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     page.on("request", (r) => {
-      if (!r.url().endsWith("/quorvel.data")) return r.continue();
+      if (!new URL(r.url()).pathname.endsWith("/quorvel.data")) return r.continue();
       if (answer) return answer(r);
       return r.respond({ status: 200, contentType: "application/octet-stream", body: bad });
     });
@@ -662,6 +662,27 @@ test("the canvas maps 1:1 onto the screen's pixels at fractional pixel ratios", 
     await menu(game, reference(canvas[0], canvas[1]));  // and the picture fills it as on the desktop
     await game.page.close();
   }
+});
+
+test("the first visit downloads the game once, a later one revalidates it", async (browser) => {
+  const game = await open(browser);
+  await started(game);
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await until(game, "the offline copy has no quorvel.wasm", () => caches.keys().then((keys) =>
+    Promise.all(keys.map((k) => caches.open(k).then((c) => c.keys())))).then((lists) =>
+    lists.flat().some((r) => new URL(r.url).pathname.endsWith("/quorvel.wasm"))), [], 20000);
+  const big = (from) => server.sent.slice(from).filter((s) => /quorvel\.(wasm|data)$/.test(s.path) && s.status === 200);
+  const first = big(0).map((s) => s.path).sort();
+  check(first.join() === "/quorvel.data,/quorvel.wasm", `the first visit sent ${first.join(", ")}`);
+  const since = server.sent.length;
+  const firstBytes = server.sent.reduce((sum, s) => sum + s.bytes, 0);
+  await game.page.reload();
+  await started(game);
+  const bytes = server.sent.slice(since).reduce((sum, s) => sum + s.bytes, 0);
+  console.log(`     first visit ${(firstBytes / 1048576).toFixed(2)} MB in ${since} responses, the next ${bytes} bytes in ${server.sent.length - since}`);
+  check(big(since).length === 0 && bytes < 200000,
+    `the second visit sent ${bytes} bytes: ${server.sent.slice(since).map((s) => `${s.path} ${s.status}`).join(", ")}`);
+  check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
 });
 
 // ---- running them ----

@@ -1,6 +1,11 @@
 // A small static server for the browser build: the right types for .wasm and the manifest, gzip
-// when the browser asks for it (as a real host would), nothing outside the folder, no dot files.
+// when the browser asks for it (as a real host would), validators (ETag, Last-Modified) so that a
+// later visit revalidates instead of downloading again, a year's lifetime for a file asked for by
+// its content hash (`?v=` and the first 16 hex digits of its SHA-256, as the page asks), nothing
+// outside the folder, no dot files.
 //   node tools/web/serve.mjs FOLDER [PORT]    (127.0.0.1; PORT 0 picks a free one)
+// `server.sent` lists what went out ({ path, status, bytes }), for the tests.
+import { createHash } from "node:crypto";
 import { createServer } from "node:http";
 import { readFile, stat } from "node:fs/promises";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -15,7 +20,8 @@ const TYPES = {
 
 export function startServer(folder, port = 0, host = "127.0.0.1") {
   const root = resolve(folder);
-  const gzipped = new Map();  // path -> { mtime, body }
+  const files = new Map();  // path -> { mtime, body, gzipped, hash }
+  const sent = [];
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url, "http://localhost");
@@ -31,25 +37,45 @@ export function startServer(folder, port = 0, host = "127.0.0.1") {
         res.writeHead(404, { "Content-Type": "text/plain" }).end("not found");
         return;
       }
-      const headers = { "Content-Type": TYPES[extname(file)] || "application/octet-stream", "Cache-Control": "no-cache" };
-      let body = await readFile(file);
-      if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
-        let hit = gzipped.get(file);
-        if (!hit || hit.mtime !== info.mtimeMs) {
-          hit = { mtime: info.mtimeMs, body: gzipSync(body, { level: 9 }) };
-          gzipped.set(file, hit);
-        }
-        body = hit.body;
+      let hit = files.get(file);
+      if (!hit || hit.mtime !== info.mtimeMs) {
+        const body = await readFile(file);
+        hit = { mtime: info.mtimeMs, body, gzipped: null, hash: createHash("sha256").update(body).digest("hex") };
+        files.set(file, hit);
+      }
+      const gzip = /\bgzip\b/.test(req.headers["accept-encoding"] || "");
+      const etag = `"${hit.hash.slice(0, 32)}${gzip ? "-gz" : ""}"`;
+      const modified = new Date(Math.floor(info.mtimeMs / 1000) * 1000);
+      const versioned = url.searchParams.get("v") === hit.hash.slice(0, 16);
+      const headers = {
+        "Content-Type": TYPES[extname(file)] || "application/octet-stream",
+        "Cache-Control": versioned ? "public, max-age=31536000, immutable" : "no-cache",
+        "ETag": etag, "Last-Modified": modified.toUTCString(), "Vary": "Accept-Encoding",
+      };
+      const since = Date.parse(req.headers["if-modified-since"] || "");
+      const fresh = req.headers["if-none-match"]
+        ? req.headers["if-none-match"].split(/\s*,\s*/).some((t) => t === etag || t === `W/${etag}` || t === "*")
+        : since >= modified.getTime();
+      if (fresh) {
+        sent.push({ path, status: 304, bytes: 0 });
+        res.writeHead(304, headers).end();
+        return;
+      }
+      let body = hit.body;
+      if (gzip) {
+        if (!hit.gzipped) hit.gzipped = gzipSync(hit.body, { level: 9 });
+        body = hit.gzipped;
         headers["Content-Encoding"] = "gzip";
-        headers["Vary"] = "Accept-Encoding";
       }
       headers["Content-Length"] = body.length;
+      sent.push({ path, status: 200, bytes: req.method === "HEAD" ? 0 : body.length });
       res.writeHead(200, headers);
       res.end(req.method === "HEAD" ? undefined : body);
     } catch (e) {
       res.writeHead(500).end(String(e));
     }
   });
+  server.sent = sent;
   return new Promise((ok, fail) => {
     server.once("error", fail);
     server.listen(port, host, () => ok(server));
