@@ -8,7 +8,7 @@
 var VERSION = "@VERSION@";
 var CACHE = "quorvel-" + VERSION;
 var FILES = ["./", "index.html", "files.json", "quorvel.js", "quorvel.data.js", "manifest.webmanifest",
-  "icon-192.png", "icon-512.png"];
+  "icon-192.png", "icon-512.png", "icon-maskable-192.png", "icon-maskable-512.png"];
 var HASHED = ["quorvel.wasm", "quorvel.data"];
 
 self.addEventListener("install", function (event) {

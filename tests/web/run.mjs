@@ -685,6 +685,40 @@ test("the first visit downloads the game once, a later one revalidates it", asyn
   check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
 });
 
+test("the manifest names the app, its any and maskable icons (the picture inside the safe circle) and a screenshot", async (browser) => {
+  const game = await open(browser);
+  await started(game);
+  const { errors, data } = await game.cdp.send("Page.getAppManifest");
+  check(errors.length === 0, `manifest errors: ${JSON.stringify(errors)}`);
+  const manifest = JSON.parse(data);
+  check(manifest.id, "the manifest has no id");
+  const icons = (purpose) => manifest.icons.filter((i) => (i.purpose || "any").split(" ").includes(purpose));
+  check(icons("any").length > 0 && icons("maskable").length > 0, `icons: ${JSON.stringify(manifest.icons)}`);
+  check(!manifest.icons.some((i) => /any/.test(i.purpose) && /maskable/.test(i.purpose)),
+    "an icon is both any and maskable: one picture cannot suit both");
+  for (const icon of icons("maskable")) {
+    const img = decodePng(readFileSync(join(webBuild, icon.src)));
+    // Outside the circle of radius 40 % only the sky's gradient, whose rows are one colour.
+    let outside = 0;
+    for (let y = 0; y < img.height; ++y) {
+      const sky = (y * img.width) * 4;
+      for (let x = 0; x < img.width; ++x) {
+        const dx = x + 0.5 - img.width / 2, dy = y + 0.5 - img.height / 2;
+        if (Math.hypot(dx, dy) <= 0.4 * img.width) continue;
+        const at = (y * img.width + x) * 4;
+        if ([0, 1, 2].some((c) => Math.abs(img.rgba[at + c] - img.rgba[sky + c]) > 12)) ++outside;
+      }
+    }
+    check(outside === 0, `${icon.src}: ${outside} pixels of the picture lie outside the safe circle`);
+  }
+  check(manifest.screenshots && manifest.screenshots.length > 0, "the manifest has no screenshots");
+  for (const shot of manifest.screenshots) {
+    const png = readFileSync(join(webBuild, shot.src));  // its header's width and height
+    const size = `${png.readUInt32BE(16)}x${png.readUInt32BE(20)}`;
+    check(size === shot.sizes, `${shot.src} is ${size}, not ${shot.sizes}`);
+  }
+});
+
 // ---- running them ----
 let failed = 0;
 for (const t of tests.filter((t) => t.name.includes(only))) {

@@ -24,7 +24,8 @@ cp /usr/share/doc/fonts-dejavu-core/copyright "$out/DejaVu-LICENSE.txt" 2>/dev/n
 python3 /usr/share/emscripten/tools/file_packager.py "$out/quorvel.data" --no-node \
   --preload "assets@/assets" "$stage/fonts@/fonts" --js-output="$out/quorvel.data.js" 2>&1 | grep -v "FORCE_FILESYSTEM" || true
 cp "$build/quorvel.js" "$build/quorvel.wasm" "$out/"
-cp web/index.html web/manifest.webmanifest web/icon-192.png web/icon-512.png "$out/"
+cp web/index.html web/manifest.webmanifest web/icon-192.png web/icon-512.png web/icon-maskable-192.png \
+  web/icon-maskable-512.png web/screenshot-1280x720.png "$out/"
 
 python3 - "$out" <<'PY'
 import hashlib, json, os, sys
