@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "engine/Events.h"
@@ -63,9 +64,14 @@ struct Host {
     std::unique_ptr<SdlInput> input;
     FrameClock clock;  // the browser paces the frames; this only says how far each one advances
     bool background = false;
-    bool stopped = false;        // the game ended, or another tab took over: no frame runs again
-    bool releasePause = false;   // the pause key is pressed in this frame and released in the next
+    bool stopped = false;       // the game ended, or another tab took over: no frame runs again
+    bool releasePause = false;  // the pause key is pressed in this frame and released in the next
     unsigned frames = 0;
+    // The wall clock as the game reads it, taken from the frame's own clock reading: one call into
+    // the browser per frame, however often the game asks.
+    double epochMs = 0;  // the wall clock's milliseconds at emscripten_get_now() == 0
+    std::int64_t wallSeconds = 0;
+    void readClock(double nowMs) { wallSeconds = static_cast<std::int64_t>((epochMs + nowMs) / 1000.0); }
     double stepMs = 0;    // the last frame's update and draw submission
     double updateMs = 0;  // its update alone
 };
@@ -81,6 +87,7 @@ void frame(void* arg) {
     Host& h = *static_cast<Host*>(arg);
     if (h.stopped) return;
     const double now = emscripten_get_now();
+    h.readClock(now);
     SDL_Event e;
     while (SDL_PollEvent(&e)) h.input->handle(e);
     // Advanced, then drawn, as one step would do: timed apart for the benchmark.
@@ -89,16 +96,17 @@ void frame(void* arg) {
         h.releasePause = false;
         h.director->queueKeyReleased(KeyCode::P);
     }
-    // The frame's commits go to the browser's storage now, after the game's work.
-    browser::persistStoreChanges();
     const double advanced = emscripten_get_now();
     if (h.director->hasEnded()) {
         // A page cannot close its tab: it says the game is over and leaves through its history.
+        browser::persistStoreChanges(true);
         stop(h);
         quorvel_page_ended();
     } else if (h.director->isAnimating()) {
         h.director->drawFrame();
     }
+    // The frame's commits go to the browser's storage off the frame, once it is drawn.
+    browser::persistStoreChanges();
     h.updateMs = advanced - now;
     h.stepMs = emscripten_get_now() - now;
     ++h.frames;
@@ -150,6 +158,9 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
     config.store = h.store.get();
     config.audio = h.audio.get();
     config.renderer = h.renderer.get();
+    h.epochMs = emscripten_date_now() - emscripten_get_now();
+    h.readClock(emscripten_get_now());
+    config.wallClock = [&h] { return h.wallSeconds; };
     config.onViewCreated = [&h](const std::string& name) { SDL_SetWindowTitle(h.window, name.c_str()); };
     h.director = std::make_unique<Director>(std::move(config));
     h.app = makeApp();
@@ -178,16 +189,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
     using namespace engine;
     if (!gHost || gHost->stopped) return;
     Host& h = *gHost;
+    h.readClock(emscripten_get_now());
     if (hidden && !h.background) {
         h.director->queueKeyPressed(KeyCode::P);
         h.director->step(kPauseStepSeconds, false);
         h.director->queueKeyReleased(KeyCode::P);
         h.releasePause = false;
-        for (int i = 0; i < kPauseFrames && !h.director->hasEnded(); ++i) h.director->step(kPauseStepSeconds, false);
+        for (int i = 0; i < kPauseFrames && !h.director->hasEnded(); ++i)
+            h.director->step(kPauseStepSeconds, false);
         h.background = true;
         h.app->applicationDidEnterBackground(*h.director);
-        // A page being put away may be ended without another frame.
-        browser::persistStoreChanges();
+        // A page being put away may be ended without another task.
+        browser::persistStoreChanges(true);
         emscripten_pause_main_loop();
     } else if (!hidden && h.background) {
         h.background = false;
@@ -199,7 +212,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
 
 // The phone's back key (the page's history entry was left): the game's back key.
 extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_back_key() {
-    if (engine::gHost && !engine::gHost->stopped) engine::gHost->director->queueKeyReleased(engine::KeyCode::Back);
+    if (engine::gHost && !engine::gHost->stopped)
+        engine::gHost->director->queueKeyReleased(engine::KeyCode::Back);
 }
 
 // The page covers the game (a phone turned upright): a run pauses as with the pause key, pressed
@@ -215,7 +229,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_pause_run() {
 extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_stop() {
     using namespace engine;
     if (!gHost || gHost->stopped) return;
-    browser::persistStoreChanges();
+    browser::persistStoreChanges(true);
     browser::stopStoreMirror();
     stop(*gHost);
 }

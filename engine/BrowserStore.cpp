@@ -19,8 +19,8 @@ EM_JS(int, quorvel_store_available, (const char* folder), {
     FS.chmod(UTF8ToString(folder), 365);
     return 0;
 });
-EM_JS(void, quorvel_store_write, (const char* file), {
-    Module["quorvelSave"].write(UTF8ToString(file));
+EM_JS(void, quorvel_store_write, (const char* file, int strict, int now), {
+    Module["quorvelSave"].write(UTF8ToString(file), !!strict, !!now);
 });
 EM_JS(void, quorvel_store_forget, (const char* file), {
     Module["quorvelSave"].forget(UTF8ToString(file));
@@ -39,7 +39,11 @@ sqlite3_vfs gVfs;
 sqlite3_vfs* gBase = nullptr;
 bool gWorking = true;
 // Files synced since the last hand-over. The store syncs one file, so this stays tiny.
-std::vector<std::string> gSynced;
+struct Synced {
+    std::string path;
+    bool strict;  // a commit asked for a full sync: the browser syncs its copy to disk too
+};
+std::vector<Synced> gSynced;
 
 struct alignas(8) MirrorFile {
     sqlite3_file file;  // our methods
@@ -54,11 +58,14 @@ bool inFolder(const char* path) {
 }
 
 // Marks the file only: the copy is taken after the frame, off the committing call.
-void synced(const char* path) {
+void synced(const char* path, bool strict) {
     if (!gWorking) return;
-    for (const std::string& p : gSynced)
-        if (p == path) return;
-    gSynced.emplace_back(path);
+    for (Synced& s : gSynced) {
+        if (s.path != path) continue;
+        s.strict = s.strict || strict;
+        return;
+    }
+    gSynced.push_back({path, strict});
 }
 
 int mClose(sqlite3_file* f) {
@@ -80,7 +87,9 @@ int mTruncate(sqlite3_file* f, sqlite3_int64 size) {
 int mSync(sqlite3_file* f, int flags) {
     MirrorFile* m = mirror(f);
     const int rc = m->real()->pMethods->xSync(m->real(), flags);
-    if (rc == SQLITE_OK && m->path) synced(m->path);
+    // A full sync (purchases, banking) must survive a power cut; the run's counters commit with
+    // a normal one, which the browser keeps through a crash of itself but not of the machine.
+    if (rc == SQLITE_OK && m->path) synced(m->path, (flags & 0x0f) == SQLITE_SYNC_FULL);
     return rc;
 }
 int mFileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -151,7 +160,7 @@ int vDelete(sqlite3_vfs*, const char* name, int syncDir) {
     const int rc = gBase->xDelete(gBase, name, syncDir);
     // A file SQLite deletes (a store moved aside and replaced, say) goes from the browser too.
     if ((rc == SQLITE_OK || rc == SQLITE_IOERR_DELETE_NOENT) && inFolder(name) && gWorking) {
-        std::erase(gSynced, std::string(name));
+        std::erase_if(gSynced, [name](const Synced& s) { return s.path == name; });
         quorvel_store_forget(name);
     }
     return rc;
@@ -195,9 +204,9 @@ bool installStoreMirror(const std::string& folder) {
     return available;
 }
 
-void persistStoreChanges() {
+void persistStoreChanges(bool now) {
     if (gSynced.empty()) return;
-    for (const std::string& path : gSynced) quorvel_store_write(path.c_str());
+    for (const Synced& s : gSynced) quorvel_store_write(s.path.c_str(), s.strict ? 1 : 0, now ? 1 : 0);
     gSynced.clear();
 }
 

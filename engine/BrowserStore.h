@@ -5,8 +5,9 @@
 // main runs (web/pre.js; an old save in localStorage is moved over once), and every commit is
 // written back. SQLite syncs the database once per commit, after every page of the commit is
 // written; the sync only marks the file changed, and after the frame (`persistStoreChanges`) the
-// page takes a copy of the file and writes it in one IndexedDB transaction with strict
-// durability (the browser syncs it to disk before it reports the write done). One transaction is
+// page takes a copy of the file in a task of its own and writes it in one IndexedDB transaction,
+// with strict durability (the browser syncs it to disk before it reports the write done) when the
+// commit asked for a full sync (purchases, banking). One transaction is
 // in flight at a time and the next carries the newest copy of each file, so the copies reach the
 // disk in commit order, each a whole committed state: a browser killed at any moment restarts
 // with the state of a commit, never a mix. What the last fraction of a second committed can be
@@ -24,9 +25,10 @@ namespace engine::browser {
 // keeps its values in memory and says so.
 bool installStoreMirror(const std::string& folder);
 
-// Hands the files synced since the last call to the page's writer; call after each frame and
-// before the page is hidden. Does nothing (and calls nothing in the page) when none was synced.
-void persistStoreChanges();
+// Hands the files synced since the last call to the page's writer; call after each frame, and
+// with `now` before the page is hidden or left (the copy is then taken before this returns).
+// Does nothing (and calls nothing in the page) when none was synced.
+void persistStoreChanges(bool now = false);
 
 // The page no longer holds the right to play (another tab took it): nothing is written from now
 // on, so the other tab's progress is never overwritten.

@@ -20,28 +20,49 @@ function autoResumeAudioContext(ctx) {
 
 // The saved progress: the durable copy of the store's files lives in IndexedDB, one record per
 // file (its path, its whole bytes). It is read into the file system before main runs; the store
-// (engine/BrowserStore.cpp) hands over each file it has committed, after the frame, and the copy
-// is written in one strict transaction at a time, so the copies reach the disk in commit order.
+// (engine/BrowserStore.cpp) names each file it has committed after the frame, and the copy is
+// taken in a task of its own right after (at once when the page is being hidden or left) and
+// written in one transaction at a time, so the copies reach the disk in commit order. A copy is
+// taken between two frames, when no commit is half done, so each is a whole committed state.
 // localStorage, where earlier versions kept the save, is read once to move an old save over.
 Module["quorvelSave"] = (function () {
   var DB = "quorvel", FILES = "files", OLD_PREFIX = "quorvel:";
-  var save = { available: false, db: null, held: {}, pending: {}, count: 0, busy: false, stopped: false,
-    written: 0 };
+  var save = { available: false, db: null, held: {}, pending: {}, count: 0, strict: false, busy: false,
+    stopped: false, written: 0, soon: 0 };
+  var COPY = {};  // in `pending`: the file as it is when the transaction starts
   function folderOf(path) { return path.substring(0, path.lastIndexOf("/")); }
   function fail() {
     if (!save.available) return;
     save.available = false;
     if (Module["quorvelStorageLost"]) Module["quorvelStorageLost"](0);
   }
+  // A file handed over, and any "<file>.damaged-*" the store moved aside beside it the first time
+  // (moving aside happens in memory; this keeps the old file as on a disk).
+  function copies(batch) {
+    for (var path in batch) {
+      if (batch[path] !== COPY) continue;
+      batch[path] = FS.readFile(path);
+      var folder = folderOf(path), name = path.substring(folder.length + 1);
+      FS.readdir(folder).forEach(function (other) {
+        var full = folder + "/" + other;
+        if (other.indexOf(name + ".damaged-") === 0 && !save.held[full] && !(full in batch)) {
+          save.held[full] = true;
+          batch[full] = FS.readFile(full);
+        }
+      });
+    }
+  }
   function pump() {
     if (save.busy || save.stopped || !save.db || save.count === 0) return;
-    var batch = save.pending;
+    var batch = save.pending, strict = save.strict;
     save.pending = {};
     save.count = 0;
+    save.strict = false;
     save.busy = true;
     var tx;
     try {
-      tx = save.db.transaction(FILES, "readwrite", { durability: "strict" });
+      copies(batch);
+      tx = save.db.transaction(FILES, "readwrite", { durability: strict ? "strict" : "relaxed" });
       var files = tx.objectStore(FILES);
       for (var path in batch) {
         if (batch[path]) files.put(batch[path], path);
@@ -67,38 +88,38 @@ Module["quorvelSave"] = (function () {
     if (!(path in save.pending)) ++save.count;
     save.pending[path] = bytes;
   }
-  // A copy of the file as committed; any "<file>.damaged-*" the store moved aside beside it goes
-  // too the first time (moving aside happens in memory; this keeps the old file as on a disk).
-  save.write = function (path) {
-    if (!save.available || save.stopped) return;
-    try {
-      queue(path, FS.readFile(path));
-      var folder = folderOf(path), name = path.substring(folder.length + 1);
-      FS.readdir(folder).forEach(function (other) {
-        var full = folder + "/" + other;
-        if (other.indexOf(name + ".damaged-") === 0 && !save.held[full]) {
-          save.held[full] = true;
-          queue(full, FS.readFile(full));
-        }
-      });
-    } catch (e) {
-      fail();
-      return;
+  function start(now) {
+    if (now) {
+      pump();
+    } else if (!save.soon) {
+      save.soon = setTimeout(function () {
+        save.soon = 0;
+        pump();
+      }, 0);
     }
+  }
+  // `strict`: the commit asked for a full sync, so the browser's copy is synced to disk before the
+  // write counts as done (else it survives a crash of the browser, not of the machine). `now`:
+  // the copy is taken before this returns (the page may not run another task).
+  save.write = function (path, strict, now) {
+    if (!save.available || save.stopped) return;
+    if (strict) save.strict = true;
     save.held[path] = true;
-    pump();
+    queue(path, COPY);
+    start(now);
   };
   save.forget = function (path) {
     if (!save.available || save.stopped) return;
     delete save.held[path];
     queue(path, null);
-    pump();
+    start(false);
   };
   // Another tab plays now: nothing more is written from here.
   save.stop = function () {
     save.stopped = true;
     save.pending = {};
     save.count = 0;
+    save.strict = false;
   };
   // Whether every handed-over copy has been written.
   save.idle = function () { return !save.busy && save.count === 0; };
@@ -168,6 +189,7 @@ Module["quorvelSave"] = (function () {
               save.held[f.path] = true;
               queue(f.path, f.bytes);
             });
+            save.strict = true;
             if (old.length) {
               // Moved once: the old copies go when the new one is on the disk.
               var before = save.written;

@@ -3,7 +3,8 @@
 // - load: page start to the first drawn frame and to the main menu (median of 3 fresh loads);
 // - transferred: the bytes over the wire with gzip, as a compressing host sends them;
 // - frame: the CPU time of one frame (update and draw submission) late in a run, beside the
-//   desktop build's game_bench at the same work;
+//   desktop build's game_bench at the same work; the update alone against sim_bench's (the same
+//   late-run update natively, measured before and after in the same run) as a ratio;
 // - memory: the module's memory and the JavaScript heap while runs are played for the given
 //   minutes (default 10).
 import { execFileSync } from "node:child_process";
@@ -105,6 +106,14 @@ async function play(page, { seconds, late }) {
   }
   await touch("touchEnd", []);
 }
+// sim_bench's median late frame in microseconds (headless: the update alone).
+function simMedian(sim) {
+  const out = execFileSync(sim, ["--frames", "1500"], { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, encoding: "utf8" });
+  const m = /late frames: median ([\d.]+) us/.exec(out);
+  if (!m) throw new Error(`sim_bench said: ${out}`);
+  return Number(m[1]);
+}
+const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedian(join(desktopBuild, "sim_bench"))] : [];
 {
   // The helicopter cannot be made unbreakable from outside, and two minutes in it does not last
   // long: the frames are taken from several late runs, counting only those in which it still
@@ -137,6 +146,16 @@ async function play(page, { seconds, late }) {
   report("update and draw submission, 1280x720, WebGL on SwiftShader", alive);
   report("update alone", updates);
   await browser.close();
+  // The same update natively, measured just before and after the browser's on the same machine.
+  const sim = join(desktopBuild, "sim_bench");
+  if (existsSync(sim)) {
+    const native = [...nativeUpdate, simMedian(sim)];
+    const us = native.reduce((a, b) => a + b, 0) / native.length;
+    // Means: the browser's timer has 0.1 ms steps, and sim_bench times rounds of 135 frames.
+    const mean = updates.reduce((a, b) => a + b, 0) / updates.length * 1000;
+    console.log(`update ratio: browser mean ${mean.toFixed(0)} us, native (sim_bench late frames, before and ` +
+      `after) ${native.map((n) => n.toFixed(0)).join(" / ")} us: ${(mean / us).toFixed(1)}x`);
+  }
 }
 const bench = join(desktopBuild, "game_bench");
 if (existsSync(bench)) {

@@ -3,8 +3,9 @@
 // menu into a PNG and lists where its pictures and labels are.
 //   web_menu_reference OUT.png OUT.json [WIDTH HEIGHT [X,Y ...]]
 // Each X,Y (pixels from the top left) is tapped on the menu first, half a second apart, so that
-// the list also tells where the shop's and the notices' buttons are; "back" presses the back key. QUORVEL_REFERENCE_STORE names
-// the store's file (one that cannot be made shows the menu of a game that cannot save).
+// the list also tells where the shop's and the notices' buttons are; "back" presses the back key.
+// QUORVEL_REFERENCE_STORE names the store's file (one that cannot be made shows the menu of a game that
+// cannot save).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
