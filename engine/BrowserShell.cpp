@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/Events.h"
-
 #include "engine/Audio.h"
 #include "engine/BrowserStore.h"
 #include "engine/Director.h"
+#include "engine/Events.h"
 #include "engine/FrameClock.h"
 #include "engine/KeyValueStore.h"
 #include "engine/Renderer.h"
