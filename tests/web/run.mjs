@@ -665,6 +665,7 @@ test("the canvas maps 1:1 onto the screen's pixels at fractional pixel ratios", 
 });
 
 test("the first visit downloads the game once, a later one revalidates it", async (browser) => {
+  const begin = server.sent.length;  // the server is shared with the tests before this one
   const game = await open(browser);
   await started(game);
   await game.page.evaluate(() => navigator.serviceWorker.ready);
@@ -672,14 +673,14 @@ test("the first visit downloads the game once, a later one revalidates it", asyn
     Promise.all(keys.map((k) => caches.open(k).then((c) => c.keys())))).then((lists) =>
     lists.flat().some((r) => new URL(r.url).pathname.endsWith("/quorvel.wasm"))), [], 20000);
   const big = (from) => server.sent.slice(from).filter((s) => /quorvel\.(wasm|data)$/.test(s.path) && s.status === 200);
-  const first = big(0).map((s) => s.path).sort();
+  const first = big(begin).map((s) => s.path).sort();
   check(first.join() === "/quorvel.data,/quorvel.wasm", `the first visit sent ${first.join(", ")}`);
   const since = server.sent.length;
-  const firstBytes = server.sent.reduce((sum, s) => sum + s.bytes, 0);
+  const firstBytes = server.sent.slice(begin).reduce((sum, s) => sum + s.bytes, 0);
   await game.page.reload();
   await started(game);
   const bytes = server.sent.slice(since).reduce((sum, s) => sum + s.bytes, 0);
-  console.log(`     first visit ${(firstBytes / 1048576).toFixed(2)} MB in ${since} responses, the next ${bytes} bytes in ${server.sent.length - since}`);
+  console.log(`     first visit ${(firstBytes / 1048576).toFixed(2)} MB in ${since - begin} responses, the next ${bytes} bytes in ${server.sent.length - since}`);
   check(big(since).length === 0 && bytes < 200000,
     `the second visit sent ${bytes} bytes: ${server.sent.slice(since).map((s) => `${s.path} ${s.status}`).join(", ")}`);
   check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
