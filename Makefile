@@ -160,8 +160,9 @@ tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/pack
 web-test: web build tests/web/node_modules/.package-lock.json
 	node tests/web/run.mjs $(WEB_BUILD) $(BUILD)
 
-# Load times, frame cost, transferred size and memory (not a test; prints figures).
-web-bench: web tests/web/node_modules/.package-lock.json
+# Load times, frame cost, transferred size, the update against the desktop's sim_bench in the same
+# run, and memory (not a test; prints figures).
+web-bench: web build tests/web/node_modules/.package-lock.json
 	node tests/web/bench.mjs $(WEB_BUILD) $(BUILD)
 
 clean:

@@ -168,8 +168,7 @@ test("the page reaches the main menu as the desktop lays it out, with no console
   await game.page.evaluate(() => (window.SDL2 || Module.SDL2).audioContext.suspend());
   check((await audio()) === "suspended", `sound before any gesture: ${await audio()}`);
   await click(game, { x: 640, y: 700 });  // on the background: nothing happens but the gesture
-  await sleep(300);
-  check((await audio()) === "running", `sound after a click: ${await audio()}`);
+  await until(game, "no sound after a click", () => (window.SDL2 || Module.SDL2).audioContext.state === "running", [], 5000);
   const { items } = layoutDifferences(await shot(game), ref);
   check(items >= 5, `only ${items} things on the desktop's menu to compare`);
   const size = await game.page.evaluate(() => { const c = document.getElementById("canvas"); return [c.width, c.height]; });
@@ -184,7 +183,7 @@ test("one finger on the left climbs, one on the right fires, the back key pauses
   await skipLessons(game);
   await menu(game, ref);
   await tap(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
-  await sleep(500);
+  await storedGrows(game, "CURRENT SCORE", "the run did not start");
   // The helicopter flies in a band around the middle of the screen; bullets go to its right.
   const heli = (img) => findPixels(img, 480, 0, 320, 720, white);
   const bullets = (img) => findPixels(img, 800, 0, 480, 720, bulletYellow).count;
@@ -193,7 +192,7 @@ test("one finger on the left climbs, one on the right fires, the back key pauses
   check(heli(before).count > 50, "no helicopter on the screen after play");
   await touches(game, "touchStart", [{ x: 200, y: 400, id: 1 }]);
   await touches(game, "touchStart", [{ x: 200, y: 400, id: 1 }, { x: 1000, y: 400, id: 2 }]);
-  await sleep(600);
+  await framesPass(game, 36);
   const holding = await shot(game);
   await touches(game, "touchEnd", [{ x: 1000, y: 400, id: 2 }]);
   await touches(game, "touchEnd", []);
@@ -201,10 +200,7 @@ test("one finger on the left climbs, one on the right fires, the back key pauses
   check(bullets(before) < 10 && bullets(holding) > 20, `no bullets flew (${bullets(before)} -> ${bullets(holding)} yellow pixels)`);
   check((await stored(game, "CURRENT SCORE")) > scoreBefore, "the run's score does not grow");
   await game.page.keyboard.press("Escape");
-  await sleep(400);
-  const paused = await stored(game, "CURRENT SCORE");
-  await sleep(1000);
-  check((await stored(game, "CURRENT SCORE")) === paused, "the run went on after the back key");
+  check(await standsStill(game), "the run went on after the back key");
   check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
 });
 
@@ -215,7 +211,7 @@ test("a finished run banks its coins, and after a reload the menu has them", asy
   await skipLessons(game);
   await menu(game, ref);
   await click(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
-  await sleep(300);
+  await storedGrows(game, "CURRENT SCORE", "the run did not start");
   // Coins come from kills, which no test can count on: the run starts with a few in hand.
   await store(game, "CURRENT COINS", 7);
   const c = css(game, { x: 1000, y: 400 });
@@ -250,9 +246,9 @@ test("a reload in the middle of a purchase leaves the state before it or after i
     await started(game);
     await menu(game, ref);
     await click(game, arrow);
-    await sleep(600);
+    await framesPass(game, 36);
     await click(game, buy);
-    await sleep(600);
+    await framesPass(game, 36);
     const c = css(game, yes);
     await game.page.mouse.move(c.x, c.y);
     await game.page.mouse.down();
@@ -272,19 +268,16 @@ test("a reload in the middle of a purchase leaves the state before it or after i
 test("hiding the page stops the frame loop, showing it resumes", async (browser) => {
   const game = await open(browser);
   await started(game);
-  await sleep(500);
+  await framesPass(game, 30);
   const other = await browser.newPage();
   await other.bringToFront();
   await game.page.waitForFunction(() => document.visibilityState === "hidden", { timeout: 5000 });
-  await sleep(300);
   const hidden = await frames(game);
-  await sleep(1000);
+  await sleep(1000);  // sixty frames would run in this second, were the loop going
   check((await frames(game)) === hidden, "frames went on while the page was hidden");
   await game.page.bringToFront();
   await game.page.waitForFunction(() => document.visibilityState === "visible", { timeout: 5000 });
-  await sleep(1000);
-  const shown = await frames(game);
-  check(shown > hidden + 20, `only ${shown - hidden} frames in the second after showing`);
+  await framesPass(game, 20);
 });
 
 test("without browser storage the game plays, keeps the session's progress and says so once", async (browser) => {
@@ -304,8 +297,7 @@ test("without browser storage the game plays, keeps the session's progress and s
   await click(game, centre(unsaved, byText("OK")));
   await menu(game, ref);
   await click(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
-  await sleep(1000);
-  check((await stored(game, "CURRENT SCORE")) > 0, "the run does not go");
+  await storedGrows(game, "CURRENT SCORE", "the run does not go");
   const notices = await game.page.evaluate(() => [window.quorvelNotices, getComputedStyle(document.getElementById("notice")).display !== "none"]);
   check(notices[0] && notices[0].length === 1 && /does not let the page save/.test(notices[0][0]) && notices[1],
     `the page's notice: ${JSON.stringify(notices)}`);
@@ -324,8 +316,7 @@ test("a phone held sideways (844x390 at 3x, touch) plays a run from start to gam
   await skipLessons(game);
   await menu(game, ref);
   await tap(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
-  await sleep(1000);
-  check((await stored(game, "CURRENT SCORE")) > 0, "the run did not start");
+  await storedGrows(game, "CURRENT SCORE", "the run did not start");
   const score = await gameOver(game);
   check(score > 0, "the run scored nothing");
   await leaveResults(game, "TOTAL SCORE", score);
@@ -375,12 +366,13 @@ test("after the first visit the game starts offline", async (browser) => {
   const game = await open(browser);
   await started(game);
   await game.page.evaluate(() => navigator.serviceWorker.ready);
-  await sleep(500);
+  await until(game, "the offline copy is not complete", () => caches.keys().then((keys) =>
+    Promise.all(keys.map((k) => caches.open(k).then((c) => c.keys())))).then((lists) =>
+    ["quorvel.wasm", "quorvel.data", "index.html"].every((f) => lists.flat().some((r) => new URL(r.url).pathname.endsWith(f)))));
   await game.page.setOfflineMode(true);
   await game.page.reload();
   await started(game);
-  await sleep(1500);
-  check((await frames(game)) > 30, "the offline page does not run");
+  await framesPass(game, 30);
 });
 
 // ---- the page as safe as an installed app ----
