@@ -399,7 +399,7 @@ const pageIsOurs = (game) => game.page.evaluate(() => location.href.startsWith(l
 test("the phone's back key is the game's back key, and exit -> YES leaves the page", async (browser) => {
   const ref = reference(1280, 720);
   const exit = reference(1280, 720, ["back"]);
-  const game = await open(browser, { from: `${url}DejaVu-LICENSE.txt` });
+  const game = await open(browser, { from: "about:blank#before" });
   await started(game);
   await skipLessons(game);
   await menu(game, ref);
@@ -428,7 +428,7 @@ test("the phone's back key is the game's back key, and exit -> YES leaves the pa
   await historyBack(game);
   await menu(game, exit);
   await click(game, centre(exit, byText("YES")));
-  await game.page.waitForFunction((u) => location.href === u, { timeout: 10000 }, `${url}DejaVu-LICENSE.txt`)
+  await game.page.waitForFunction(() => location.href === "about:blank#before", { timeout: 10000 })
     .catch(() => { throw new Error(`after YES the page is still at ${game.page.url()}`); });
 });
 
