@@ -48,6 +48,18 @@ GameScene* startRun(engine::testing::Device& device, bool lessons) {
     device.tap(play.x, play.y);
     return gs;
 }
+// A player with 100 coins whose run of 7 coins and 500 points has been on the game-over scene
+// for `seconds`.
+std::unique_ptr<engine::testing::Device> gameOverShowing(double seconds) {
+    auto device = gametest::makeDevice(gametest::headless());
+    device->store().setInt("TOTAL COINS", 100);
+    GameScene* gs = startRun(*device, false);
+    device->store().setInt("CURRENT COINS", 7);
+    device->store().setInt("CURRENT SCORE", 500);
+    gs->goToGameOverScene(0);
+    device->advance(seconds);
+    return device;
+}
 }  // namespace
 
 TEST(Relaunch, LeavesOnlyTheNewSplashWhereverTheOldLaunchWas) {
@@ -97,13 +109,7 @@ TEST(Relaunch, LeavesOnlyTheNewSplashWhereverTheOldLaunchWas) {
 TEST(Relaunch, ResultsTheGameOverShowedAreBankedOnceWhenARelaunchTearsItDown) {
     for (double shownSeconds : {0.1, 1.5, 4.0}) {
         SCOPED_TRACE(shownSeconds);
-        auto device = gametest::makeDevice(gametest::headless());
-        device->store().setInt("TOTAL COINS", 100);
-        GameScene* gs = startRun(*device, false);
-        device->store().setInt("CURRENT COINS", 7);
-        device->store().setInt("CURRENT SCORE", 500);
-        gs->goToGameOverScene(0);
-        device->advance(shownSeconds);
+        auto device = gameOverShowing(shownSeconds);
         ASSERT_NE(device->findNode<GameOverScene>(), nullptr);
         device->relaunch();
         device->advance(gametest::kToGameScene + 0.2);
@@ -115,13 +121,7 @@ TEST(Relaunch, ResultsTheGameOverShowedAreBankedOnceWhenARelaunchTearsItDown) {
 }
 
 TEST(Relaunch, ResultsTheGameOverShowedAreBankedWhenTheAppGoesToTheBackground) {
-    auto device = gametest::makeDevice(gametest::headless());
-    device->store().setInt("TOTAL COINS", 100);
-    GameScene* gs = startRun(*device, false);
-    device->store().setInt("CURRENT COINS", 7);
-    device->store().setInt("CURRENT SCORE", 500);
-    gs->goToGameOverScene(0);
-    device->advance(1.5);
+    auto device = gameOverShowing(1.5);
     device->enterBackground();
     device->frames(1);
     EXPECT_EQ(device->store().getInt("TOTAL COINS"), 107);
