@@ -5,7 +5,6 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
-#include <cstdio>
 
 #include "engine/Audio.h"
 #include "engine/BrowserStore.h"
@@ -13,29 +12,36 @@
 #include "engine/Events.h"
 #include "engine/FrameClock.h"
 #include "engine/KeyValueStore.h"
+#include "engine/Log.h"
 #include "engine/Renderer.h"
 #include "engine/SdlInput.h"
 #include "engine/SdlSession.h"
 
 // clang-format off
-EM_JS(void, quorvel_page_problem, (const char* what), {
-    if (Module["quorvelProblem"]) Module["quorvelProblem"](UTF8ToString(what));
+EM_JS(void, shell_page_problem, (const char* what), {
+    if (Module["shellProblem"]) Module["shellProblem"](UTF8ToString(what));
 });
-EM_JS(void, quorvel_page_started, (int softwareDrawing, int storage), {
-    if (Module["quorvelStarted"]) Module["quorvelStarted"](!!softwareDrawing, !!storage);
+EM_JS(void, shell_page_started, (int softwareDrawing, int storage), {
+    if (Module["shellStarted"]) Module["shellStarted"](!!softwareDrawing, !!storage);
 });
 // The canvas's exact size in device pixels as the page measures it (web/index.html). SDL sizes
 // the canvas at its CSS size times the pixel ratio rounded down, which at a ratio like 2.625 is
 // a pixel short and resampled onto the screen. Returns 0 where the page cannot tell.
-EM_JS(int, quorvel_exact_canvas_size, (int* width, int* height), {
-    var pixels = Module["quorvelCanvasPixels"] && Module["quorvelCanvasPixels"]();
+EM_JS(int, shell_exact_canvas_size, (int* width, int* height), {
+    var pixels = Module["shellCanvasPixels"] && Module["shellCanvasPixels"]();
     if (!pixels || !(pixels[0] > 0 && pixels[1] > 0)) return 0;
     HEAP32[width >> 2] = pixels[0];
     HEAP32[height >> 2] = pixels[1];
     return 1;
 });
-EM_JS(void, quorvel_page_ended, (), {
-    if (Module["quorvelEnded"]) Module["quorvelEnded"]();
+EM_JS(void, shell_page_ended, (), {
+    if (Module["shellEnded"]) Module["shellEnded"]();
+});
+// An engine message (a missing picture, a save that failed): the page shows it where it keeps
+// such notes; without a page, the console has it.
+EM_JS(void, shell_page_log, (const char* text), {
+    var message = UTF8ToString(text);
+    if (Module["shellLog"]) Module["shellLog"](message); else console.warn(message);
 });
 // clang-format on
 
@@ -100,7 +106,7 @@ void frame(void* arg) {
         // A page cannot close its tab: it says the game is over and leaves through its history.
         browser::persistStoreChanges(true);
         stop(h);
-        quorvel_page_ended();
+        shell_page_ended();
     } else if (h.director->isAnimating()) {
         h.director->drawFrame();
     }
@@ -113,27 +119,28 @@ void frame(void* arg) {
 
 }  // namespace
 
-int runBrowser(const std::string& title, const std::function<std::unique_ptr<Application>()>& makeApp) {
+int runBrowser(const AppInfo& app, const std::function<std::unique_ptr<Application>()>& makeApp) {
+    // The page lives as long as the process: the sink is never handed back.
+    setLogSink([id = app.id](const std::string& message) { shell_page_log((id + ": " + message).c_str()); });
     auto host = std::make_unique<Host>();
     Host& h = *host;
     if (!h.sdl.ok()) {
-        quorvel_page_problem(
-            ("The game could not start its display: " + std::string(SDL_GetError())).c_str());
+        shell_page_problem(("The game could not start its display: " + std::string(SDL_GetError())).c_str());
         return 1;
     }
     // The page sizes the canvas with CSS; SDL then keeps its pixels at the CSS size times the
     // device's pixel ratio, also after resizes.
-    h.window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
+    h.window = SDL_CreateWindow(app.name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280, 720,
                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!h.window) {
-        quorvel_page_problem(("The game could not open its canvas: " + std::string(SDL_GetError())).c_str());
+        shell_page_problem(("The game could not open its canvas: " + std::string(SDL_GetError())).c_str());
         return 1;
     }
-    const bool exact = quorvel_exact_canvas_size(&h.width, &h.height) != 0;
+    const bool exact = shell_exact_canvas_size(&h.width, &h.height) != 0;
     if (!exact) SDL_GetWindowSizeInPixels(h.window, &h.width, &h.height);
     h.renderer = Renderer::createForWindow(h.window, h.width, h.height, true);
     if (!h.renderer) {
-        quorvel_page_problem(
+        shell_page_problem(
             "This browser can draw neither with WebGL nor in software, so the game cannot start.");
         return 1;
     }
@@ -164,15 +171,15 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
     h.director = std::make_unique<Director>(std::move(config));
     h.app = makeApp();
     if (!h.app || !h.app->applicationDidFinishLaunching(*h.director)) {
-        quorvel_page_problem("The game could not start.");
+        shell_page_problem("The game could not start.");
         return 1;
     }
     // Browsers report game controllers (the Gamepad API) once a button is pressed.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        std::fprintf(stderr, "quorvel: no game controllers: %s\n", SDL_GetError());
+        logFormatted("no game controllers: %s", SDL_GetError());
     h.input = std::make_unique<SdlInput>(*h.director,
                                          Size2{static_cast<float>(h.width), static_cast<float>(h.height)});
-    quorvel_page_started(software ? 1 : 0, storage ? 1 : 0);
+    shell_page_started(software ? 1 : 0, storage ? 1 : 0);
     gHost = host.release();
     // The browser calls the frame at its display rate; main returns to it at once.
     emscripten_set_main_loop_arg(frame, gHost, 0, 0);
@@ -184,7 +191,7 @@ int runBrowser(const std::string& title, const std::function<std::unique_ptr<App
 // Called by the page when it is hidden (another tab, the phone's home button, leaving the page)
 // and shown again. A run is paused first, through the game's own pause key as a player would
 // press it, so the pause scene waits on return and the time away counts for nothing.
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
+extern "C" EMSCRIPTEN_KEEPALIVE void shell_set_hidden(int hidden) {
     using namespace engine;
     if (!gHost || gHost->stopped) return;
     Host& h = *gHost;
@@ -210,14 +217,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_set_hidden(int hidden) {
 }
 
 // The phone's back key (the page's history entry was left): the game's back key.
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_back_key() {
+extern "C" EMSCRIPTEN_KEEPALIVE void shell_back_key() {
     if (engine::gHost && !engine::gHost->stopped)
         engine::gHost->director->queueKeyReleased(engine::KeyCode::Back);
 }
 
 // The page covers the game (a phone turned upright): a run pauses as with the pause key, pressed
 // in the next frame and released in the one after.
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_pause_run() {
+extern "C" EMSCRIPTEN_KEEPALIVE void shell_pause_run() {
     using namespace engine;
     if (!gHost || gHost->stopped || gHost->background) return;
     gHost->director->queueKeyPressed(KeyCode::P);
@@ -225,7 +232,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_pause_run() {
 }
 
 // Another tab has taken over the game: this one stops for good and writes nothing more.
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_stop() {
+extern "C" EMSCRIPTEN_KEEPALIVE void shell_stop() {
     using namespace engine;
     if (!gHost || gHost->stopped) return;
     browser::persistStoreChanges(true);
@@ -234,24 +241,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_stop() {
 }
 
 // Frames run since launch; the page's tests and benchmark read it.
-extern "C" EMSCRIPTEN_KEEPALIVE unsigned quorvel_frames() {
-    return engine::gHost ? engine::gHost->frames : 0;
-}
+extern "C" EMSCRIPTEN_KEEPALIVE unsigned shell_frames() { return engine::gHost ? engine::gHost->frames : 0; }
 
 // The CPU time of the last frame's update and draw submission, in milliseconds, for the benchmark.
-extern "C" EMSCRIPTEN_KEEPALIVE double quorvel_last_frame_ms() {
+extern "C" EMSCRIPTEN_KEEPALIVE double shell_last_frame_ms() {
     return engine::gHost ? engine::gHost->stepMs : 0;
 }
 // Its update alone (input, actions, timers, physics), without the drawing.
-extern "C" EMSCRIPTEN_KEEPALIVE double quorvel_last_update_ms() {
+extern "C" EMSCRIPTEN_KEEPALIVE double shell_last_update_ms() {
     return engine::gHost ? engine::gHost->updateMs : 0;
 }
 
 // The saved progress, for the page's tests and benchmark: they start from a given state and check
 // what was stored, as the desktop tests do through the test device's store.
-extern "C" EMSCRIPTEN_KEEPALIVE int quorvel_stored_int(const char* key) {
+extern "C" EMSCRIPTEN_KEEPALIVE int shell_stored_int(const char* key) {
     return engine::gHost ? engine::gHost->store->getInt(key) : 0;
 }
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvel_store_int(const char* key, int value) {
+extern "C" EMSCRIPTEN_KEEPALIVE void shell_store_int(const char* key, int value) {
     if (engine::gHost) engine::gHost->store->setInt(key, value);
 }

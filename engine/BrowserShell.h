@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "engine/AppInfo.h"
 #include "engine/Application.h"
 
 namespace engine {
 
 // Starts the application and hands the frame loop to the browser; returns at once. Returns 1 when
 // the canvas or the app cannot start (the page is told why), else 0.
-int runBrowser(const std::string& title, const std::function<std::unique_ptr<Application>()>& makeApp);
+// `app` names the page's game (its canvas's title); engine messages reach the page as
+// "<app.id>: message".
+int runBrowser(const AppInfo& app, const std::function<std::unique_ptr<Application>()>& makeApp);
 
 }  // namespace engine

@@ -8,10 +8,10 @@
 #include <vector>
 
 // clang-format off
-// The writer lives in the page (web/pre.js: Module.quorvelSave); it has read the saved files into
+// The writer lives in the page (web/pre.js: Module.shellSave); it has read the saved files into
 // the file system before main. Returns 1, or 0 when the browser gave it no storage.
-EM_JS(int, quorvel_store_available, (const char* folder), {
-    var save = Module["quorvelSave"];
+EM_JS(int, shell_store_available, (const char* folder), {
+    var save = Module["shellSave"];
     FS.mkdirTree(UTF8ToString(folder));
     if (save && save.available) return 1;
     // Nothing can be kept: the folder is made read-only, so the store finds it cannot save
@@ -19,14 +19,14 @@ EM_JS(int, quorvel_store_available, (const char* folder), {
     FS.chmod(UTF8ToString(folder), 365);
     return 0;
 });
-EM_JS(void, quorvel_store_write, (const char* file, int strict, int now), {
-    Module["quorvelSave"].write(UTF8ToString(file), !!strict, !!now);
+EM_JS(void, shell_store_write, (const char* file, int strict, int now), {
+    Module["shellSave"].write(UTF8ToString(file), !!strict, !!now);
 });
-EM_JS(void, quorvel_store_forget, (const char* file), {
-    Module["quorvelSave"].forget(UTF8ToString(file));
+EM_JS(void, shell_store_forget, (const char* file), {
+    Module["shellSave"].forget(UTF8ToString(file));
 });
-EM_JS(void, quorvel_store_stop, (), {
-    if (Module["quorvelSave"]) Module["quorvelSave"].stop();
+EM_JS(void, shell_store_stop, (), {
+    if (Module["shellSave"]) Module["shellSave"].stop();
 });
 // clang-format on
 
@@ -161,7 +161,7 @@ int vDelete(sqlite3_vfs*, const char* name, int syncDir) {
     // A file SQLite deletes (a store moved aside and replaced, say) goes from the browser too.
     if ((rc == SQLITE_OK || rc == SQLITE_IOERR_DELETE_NOENT) && inFolder(name) && gWorking) {
         std::erase_if(gSynced, [name](const Synced& s) { return s.path == name; });
-        quorvel_store_forget(name);
+        shell_store_forget(name);
     }
     return rc;
 }
@@ -181,7 +181,7 @@ int vGetLastError(sqlite3_vfs*, int n, char* out) { return gBase->xGetLastError(
 
 bool installStoreMirror(const std::string& folder) {
     gFolder = folder;
-    const bool available = quorvel_store_available(folder.c_str()) != 0;
+    const bool available = shell_store_available(folder.c_str()) != 0;
     gWorking = available;
     if (gBase) return available;
     sqlite3_initialize();
@@ -191,7 +191,7 @@ bool installStoreMirror(const std::string& folder) {
     gVfs.iVersion = 1;
     gVfs.szOsFile = static_cast<int>(sizeof(MirrorFile)) + gBase->szOsFile;
     gVfs.mxPathname = gBase->mxPathname;
-    gVfs.zName = "quorvel-browser";
+    gVfs.zName = "page-mirror";
     gVfs.xOpen = vOpen;
     gVfs.xDelete = vDelete;
     gVfs.xAccess = vAccess;
@@ -206,14 +206,14 @@ bool installStoreMirror(const std::string& folder) {
 
 void persistStoreChanges(bool now) {
     if (gSynced.empty()) return;
-    for (const Synced& s : gSynced) quorvel_store_write(s.path.c_str(), s.strict ? 1 : 0, now ? 1 : 0);
+    for (const Synced& s : gSynced) shell_store_write(s.path.c_str(), s.strict ? 1 : 0, now ? 1 : 0);
     gSynced.clear();
 }
 
 void stopStoreMirror() {
     gWorking = false;
     gSynced.clear();
-    quorvel_store_stop();
+    shell_store_stop();
 }
 
 }  // namespace engine::browser

@@ -3,5 +3,5 @@
 #include "engine/BrowserShell.h"
 
 int main() {
-    return engine::runBrowser("Quorvel", [] { return std::make_unique<GameApp>(); });
+    return engine::runBrowser(GameApp::info(), [] { return std::make_unique<GameApp>(); });
 }

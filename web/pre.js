@@ -25,7 +25,7 @@ function autoResumeAudioContext(ctx) {
 // written in one transaction at a time, so the copies reach the disk in commit order. A copy is
 // taken between two frames, when no commit is half done, so each is a whole committed state.
 // localStorage, where earlier versions kept the save, is read once to move an old save over.
-Module["quorvelSave"] = (function () {
+Module["shellSave"] = (function () {
   var DB = "quorvel", FILES = "files", OLD_PREFIX = "quorvel:";
   var save = { available: false, db: null, held: {}, pending: {}, count: 0, strict: false, busy: false,
     stopped: false, written: 0, soon: 0 };

@@ -32,12 +32,12 @@ const recorder = () => {
   const tick = () => {
     requestAnimationFrame(tick);
     const m = window.Module;
-    if (!window.quorvelStarted) return;  // the module's exports work once main has run
-    if (m && m._quorvel_frames && window.quorvelTimes && m._quorvel_frames() > 0 && !window.quorvelTimes.firstFrame)
+    if (!window.shellStarted) return;  // the module's exports work once main has run
+    if (m && m._shell_frames && window.quorvelTimes && m._shell_frames() > 0 && !window.quorvelTimes.firstFrame)
       window.quorvelTimes.firstFrame = performance.now();
     if (window.quorvelSamples)
-      window.quorvelSamples.push([m._quorvel_last_frame_ms(), m._quorvel_last_update_ms(),
-        m.ccall("quorvel_stored_int", "number", ["string"], ["CURRENT SCORE"])]);
+      window.quorvelSamples.push([m._shell_last_frame_ms(), m._shell_last_update_ms(),
+        m.ccall("shell_stored_int", "number", ["string"], ["CURRENT SCORE"])]);
   };
   requestAnimationFrame(tick);
 };
@@ -48,9 +48,9 @@ async function open(browser, viewport = { width: 1280, height: 720 }) {
   await page.evaluateOnNewDocument(recorder);
   return page;
 }
-const stored = (page, key) => page.evaluate((k) => Module.ccall("quorvel_stored_int", "number", ["string"], [k]), key);
+const stored = (page, key) => page.evaluate((k) => Module.ccall("shell_stored_int", "number", ["string"], [k]), key);
 const store = (page, key, value) =>
-  page.evaluate((k, v) => Module.ccall("quorvel_store_int", null, ["string", "number"], [k, v]), key, value);
+  page.evaluate((k, v) => Module.ccall("shell_store_int", null, ["string", "number"], [k, v]), key, value);
 
 // ---- load times and transferred size ----
 const loads = [];
@@ -85,7 +85,7 @@ console.log(`transferred: ${(transferred / 1048576).toFixed(2)} MB in ${files} r
 
 // ---- one late-run frame ----
 async function play(page, { seconds, late }) {
-  await page.waitForFunction(() => window.quorvelStarted, { timeout: 30000 });
+  await page.waitForFunction(() => window.shellStarted, { timeout: 30000 });
   await store(page, "IS TUTORIAL NEEDED 1", 0);
   await store(page, "IS TUTORIAL NEEDED 2", 0);
   await store(page, "IS HELICOPTER 5 PURCHASED", 1);
@@ -125,7 +125,7 @@ const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedian(jo
   for (; runs < 4 && alive.length < 600; ++runs) {
     await page.goto(url);
     const run = play(page, { seconds: 12, late: true });
-    await page.waitForFunction(() => window.quorvelStarted, { timeout: 30000 });
+    await page.waitForFunction(() => window.shellStarted, { timeout: 30000 });
     await sleep(5500 + 300);
     await page.evaluate(() => { window.quorvelSamples = []; });
     await run;

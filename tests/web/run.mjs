@@ -55,14 +55,14 @@ async function open(browser, { width = 1280, height = 720, dpr = 1, touch = fals
   return game;
 }
 async function started(game, timeout = 30000) {
-  await game.page.waitForFunction(() => window.quorvelStarted || window.quorvelProblem, { timeout });
-  const problem = await game.page.evaluate(() => window.quorvelProblem);
+  await game.page.waitForFunction(() => window.shellStarted || window.shellProblem, { timeout });
+  const problem = await game.page.evaluate(() => window.shellProblem);
   if (problem) throw new Error(`the page says: ${problem}`);
 }
-const stored = (game, key) => game.page.evaluate((k) => Module.ccall("quorvel_stored_int", "number", ["string"], [k]), key);
+const stored = (game, key) => game.page.evaluate((k) => Module.ccall("shell_stored_int", "number", ["string"], [k]), key);
 const store = (game, key, value) =>
-  game.page.evaluate((k, v) => Module.ccall("quorvel_store_int", null, ["string", "number"], [k, v]), key, value);
-const frames = (game) => game.page.evaluate(() => Module._quorvel_frames());
+  game.page.evaluate((k, v) => Module.ccall("shell_store_int", null, ["string", "number"], [k, v]), key, value);
+const frames = (game) => game.page.evaluate(() => Module._shell_frames());
 // Waits until `fn` (run in the page with `args`) holds; `what` says what never happened.
 async function until(game, what, fn, args = [], timeout = 20000) {
   await game.page.waitForFunction(fn, { timeout, polling: 50 }, ...args).catch((e) => {
@@ -72,15 +72,15 @@ async function until(game, what, fn, args = [], timeout = 20000) {
 // Waits for `n` more frames of the game.
 async function framesPass(game, n) {
   const want = (await frames(game)) + n;
-  await until(game, `${n} frames did not pass`, (w) => Module._quorvel_frames() >= w, [want]);
+  await until(game, `${n} frames did not pass`, (w) => Module._shell_frames() >= w, [want]);
 }
 const storedIs = (game, key, want, what, timeout) =>
   until(game, what || `${key} never became ${want}`,
-    (k, w) => Module.ccall("quorvel_stored_int", "number", ["string"], [k]) === w, [key, want], timeout);
+    (k, w) => Module.ccall("shell_stored_int", "number", ["string"], [k]) === w, [key, want], timeout);
 const storedGrows = async (game, key, what) => {
   const from = await stored(game, key);
   await until(game, what || `${key} does not grow`,
-    (k, f) => Module.ccall("quorvel_stored_int", "number", ["string"], [k]) > f, [key, from]);
+    (k, f) => Module.ccall("shell_stored_int", "number", ["string"], [k]) > f, [key, from]);
 };
 // A run stands still (paused, or over) when its score does not move for a second of frames.
 async function standsStill(game) {
@@ -91,7 +91,7 @@ async function standsStill(game) {
 }
 // Every copy of the saved progress handed to the browser has been written.
 const savedToDisk = (game) => until(game, "the saved progress was not written",
-  () => !Module.quorvelSave || Module.quorvelSave.idle());  // earlier pages wrote before the set returned
+  () => !Module.shellSave || Module.shellSave.idle());  // earlier pages wrote before the set returned
 // The phone's back key: a history back (in a test, as the browser's own back button).
 const historyBack = (game) => game.page.evaluate(() => history.back());
 const audioState = (game) => game.page.evaluate(() => (window.SDL2 || Module.SDL2 || {}).audioContext?.state);
@@ -288,7 +288,7 @@ test("without browser storage the game plays, keeps the session's progress and s
     })),
   });
   await started(game);
-  check((await game.page.evaluate(() => window.quorvelStarted.storage)) === false, "the page thinks it can save");
+  check((await game.page.evaluate(() => window.shellStarted.storage)) === false, "the page thinks it can save");
   await skipLessons(game);
   // The game's own notice, as on a desktop whose store cannot be made, then its "OK".
   const unsaved = reference(1280, 720, [], "/dev/null/progress.db");
@@ -306,7 +306,7 @@ test("without browser storage the game plays, keeps the session's progress and s
 test("a phone held sideways (844x390 at 3x, touch) plays a run from start to game over", async (browser) => {
   const game = await open(browser, { width: 390, height: 844, dpr: 3, touch: true, mobile: true });
   await sleep(2500);
-  check(await game.page.evaluate(() => !window.quorvelStarted &&
+  check(await game.page.evaluate(() => !window.shellStarted &&
     getComputedStyle(document.getElementById("turn")).display !== "none"), "held upright, the page did not ask to turn");
   await game.page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
   await started(game);
@@ -343,7 +343,7 @@ test("a missing or damaged data file, or a failed download, is said plainly on t
       return r.respond({ status: 200, contentType: "application/octet-stream", body: bad });
     });
     await page.goto(url);
-    await page.waitForFunction(() => window.quorvelProblem, { timeout: 20000 }).catch(() => {
+    await page.waitForFunction(() => window.shellProblem, { timeout: 20000 }).catch(() => {
       throw new Error(`${what}: the page shows no problem`);
     });
     const text = await page.evaluate(() => document.getElementById("problem").innerText);
@@ -356,7 +356,7 @@ test("without WebGL the game draws in software and says so", async (browser) => 
   const ref = reference(1280, 720);
   const game = await open(browser);
   await started(game);
-  check(await game.page.evaluate(() => window.quorvelStarted.softwareDrawing), "the page drew with WebGL");
+  check(await game.page.evaluate(() => window.shellStarted.softwareDrawing), "the page drew with WebGL");
   const notices = await game.page.evaluate(() => window.quorvelNotices || []);
   check(notices.some((n) => /no WebGL/.test(n)), `the page's notices: ${JSON.stringify(notices)}`);
   await menu(game, ref);
@@ -446,7 +446,7 @@ test("exit -> YES with nothing to go back to stops plainly and a tap plays again
     window.quorvelStopped && getComputedStyle(document.getElementById("stopped")).display !== "none" &&
     /Quorvel has stopped/.test(document.getElementById("stopped").innerText), [], 5000);
   check((await frames(game)) - before < 30, "frames went on after the game ended");
-  await game.page.evaluate(() => { window.quorvelStarted = undefined; });
+  await game.page.evaluate(() => { window.shellStarted = undefined; });
   await game.page.mouse.click(640, 360);
   await started(game);
   await menu(game, reference(1280, 720));
@@ -484,7 +484,7 @@ test("a second tab says the game is open elsewhere, never writes, and can take i
   const second = await open(browser);
   await until(second, "the second tab does not say the game is open elsewhere", () =>
     window.quorvelElsewhere && /Quorvel is already open in another tab/.test(document.getElementById("elsewhere").innerText));
-  check(await second.page.evaluate(() => !window.quorvelStarted && !(window.Module && Module.calledRun)),
+  check(await second.page.evaluate(() => !window.shellStarted && !(window.Module && Module.calledRun)),
     "the second tab started the game anyway");
   await store(first, "TOTAL SCORE", 52);  // hidden behind the second tab, the first still saves
   await savedToDisk(first);
