@@ -1,7 +1,7 @@
 // The desktop host: parses the command line (engine/DesktopOptions.h), opens the window, runs the
 // application's frames until it ends.
-//   quorvel [--window WxH] [--fullscreen] [--store PATH] [--mute] [--record PATH] [--help] [--version]
-//   quorvel --replay PATH [--check]
+//   <program> [--window WxH] [--fullscreen] [--store PATH] [--mute] [--record PATH] [--help] [--version]
+//   <program> --replay PATH [--check]
 #pragma once
 
 #include <functional>
