@@ -11,12 +11,7 @@ std::unique_ptr<engine::testing::Device> lateRun(bool render) {
     options.render = render;
     auto device = gametest::makeDevice(options);
     gametest::startToughRun(*device);
-    for (int i = 0; i < 160; ++i) {
-        device->touchBegin(1, 100, 500);
-        device->advance(0.3);
-        device->touchEnd(1, 100, 500);
-        device->advance(0.45);
-    }
+    gametest::flyToLateRun(*device);
     return device;
 }
 }  // namespace

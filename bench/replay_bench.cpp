@@ -40,12 +40,7 @@ std::unique_ptr<engine::testing::Device> lateRun(bool recording, bool render) {
     options.appVersion = GameApp::info().version;
     auto device = gametest::makeDevice(options);
     gametest::startToughRun(*device);
-    for (int i = 0; i < 160; ++i) {
-        device->touchBegin(1, 100, 500);
-        device->advance(0.3);
-        device->touchEnd(1, 100, 500);
-        device->advance(0.45);
-    }
+    gametest::flyToLateRun(*device);
     return device;
 }
 }  // namespace

@@ -96,12 +96,7 @@ int main(int argc, char** argv) {
     auto device = gametest::makeDevice(gametest::headless());
     gametest::startToughRun(*device);
     const auto t0 = Clock::now();
-    for (int i = 0; i < 160; ++i) {
-        device->touchBegin(1, 100, 500);
-        device->advance(0.3);
-        device->touchEnd(1, 100, 500);
-        device->advance(0.45);
-    }
+    gametest::flyToLateRun(*device);
     const double runSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     std::vector<double> perFrame = simLateFrames(*device, rounds);
     std::sort(perFrame.begin(), perFrame.end());

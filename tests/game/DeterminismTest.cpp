@@ -75,13 +75,7 @@ std::uint64_t playLateRun(int latePresses) {
     auto device = gametest::makeDevice(gametest::headless());
     gametest::startToughRun(*device);
     Hash hash;
-    for (int i = 0; i < 160; ++i) {
-        device->touchBegin(1, 100, 500);
-        device->advance(0.3);
-        device->touchEnd(1, 100, 500);
-        device->advance(0.45);
-        hashNodes(*device, hash);
-    }
+    gametest::flyToLateRun(*device, [&] { hashNodes(*device, hash); });
     for (int i = 0; i < latePresses; ++i) {
         device->touchBegin(1, 100, 500);
         device->frames(18);

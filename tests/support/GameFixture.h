@@ -1,6 +1,7 @@
 // Launching the real game on the headless device, and reaching its scenes as a player would.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,18 @@ inline GameScene* startToughRun(engine::testing::Device& device) {
     gs->heliMaxHP = 1 << 30;
     device.touchBegin(2, 1500, 500);
     return gs;
+}
+
+// From a tough run's start: two minutes of flying in presses of touch 1 (0.3 s held, 0.45 s let
+// go, 160 times), so every pattern row is open. `afterPress` runs after each press (a hash, say).
+inline void flyToLateRun(engine::testing::Device& device, const std::function<void()>& afterPress = {}) {
+    for (int i = 0; i < 160; ++i) {
+        device.touchBegin(1, 100, 500);
+        device.advance(0.3);
+        device.touchEnd(1, 100, 500);
+        device.advance(0.45);
+        if (afterPress) afterPress();
+    }
 }
 
 // A game scene on the main menu, or with a run started by the scene itself (lessons off) on
