@@ -31,7 +31,8 @@ engine::AppInfo GameApp::info() {
             .version = QUORVEL_VERSION,
             .assetsMarker = "GRAPHICS",
             .envPrefix = "QUORVEL",
-            .iconAsset = "icons/quorvel-128.png"};
+            .iconAsset = "icons/quorvel-128.png",
+            .pauseKey = engine::KeyCode::P};
 }
 
 bool GameApp::applicationDidFinishLaunching(engine::Director& director) {

@@ -50,8 +50,8 @@ namespace engine {
 namespace {
 
 constexpr const char* kStoreFolder = "/saved";
-// The game's pause opens a few frames after its key is released (it captures the run first);
-// a hidden page has no animation frames, so the shell steps these itself.
+// An app may act on its pause key a few frames after it is let go (a game captures its run
+// first); a hidden page has no animation frames, so the shell steps these itself.
 constexpr double kPauseStepSeconds = 1.0 / 60;
 constexpr int kPauseFrames = 15;
 
@@ -69,8 +69,9 @@ struct Host {
     std::unique_ptr<SdlInput> input;
     FrameClock clock;  // the browser paces the frames; this only says how far each one advances
     bool background = false;
-    bool stopped = false;       // the game ended, or another tab took over: no frame runs again
-    bool releasePause = false;  // the pause key is pressed in this frame and released in the next
+    bool stopped = false;               // the game ended, or another tab took over: no frame runs again
+    KeyCode pauseKey = KeyCode::Other;  // the app's (AppInfo::pauseKey)
+    bool releasePause = false;          // the pause key is pressed in this frame and released in the next
     unsigned frames = 0;
     // The wall clock as the game reads it, taken from the frame's own clock reading: one call into
     // the browser per frame, however often the game asks.
@@ -99,7 +100,7 @@ void frame(void* arg) {
     h.director->step(h.clock.beginFrame(now / 1000.0), false);
     if (h.releasePause) {
         h.releasePause = false;
-        h.director->queueKeyReleased(KeyCode::P);
+        h.director->queueKeyReleased(h.pauseKey);
     }
     const double advanced = emscripten_get_now();
     if (h.director->hasEnded()) {
@@ -124,6 +125,7 @@ int runBrowser(const AppInfo& app, const std::function<std::unique_ptr<Applicati
     setLogSink([id = app.id](const std::string& message) { shell_page_log((id + ": " + message).c_str()); });
     auto host = std::make_unique<Host>();
     Host& h = *host;
+    h.pauseKey = app.pauseKey;
     if (!h.sdl.ok()) {
         shell_page_problem(("The game could not start its display: " + std::string(SDL_GetError())).c_str());
         return 1;
@@ -189,17 +191,17 @@ int runBrowser(const AppInfo& app, const std::function<std::unique_ptr<Applicati
 }  // namespace engine
 
 // Called by the page when it is hidden (another tab, the phone's home button, leaving the page)
-// and shown again. A run is paused first, through the game's own pause key as a player would
-// press it, so the pause scene waits on return and the time away counts for nothing.
+// and shown again. The app's pause key (AppInfo::pauseKey) is pressed first, as a player would
+// press it, so a game's pause scene waits on return and the time away counts for nothing.
 extern "C" EMSCRIPTEN_KEEPALIVE void shell_set_hidden(int hidden) {
     using namespace engine;
     if (!gHost || gHost->stopped) return;
     Host& h = *gHost;
     h.readClock(emscripten_get_now());
     if (hidden && !h.background) {
-        h.director->queueKeyPressed(KeyCode::P);
+        if (h.pauseKey != KeyCode::Other) h.director->queueKeyPressed(h.pauseKey);
         h.director->step(kPauseStepSeconds, false);
-        h.director->queueKeyReleased(KeyCode::P);
+        if (h.pauseKey != KeyCode::Other) h.director->queueKeyReleased(h.pauseKey);
         h.releasePause = false;
         for (int i = 0; i < kPauseFrames && !h.director->hasEnded(); ++i)
             h.director->step(kPauseStepSeconds, false);
@@ -222,12 +224,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void shell_back_key() {
         engine::gHost->director->queueKeyReleased(engine::KeyCode::Back);
 }
 
-// The page covers the game (a phone turned upright): a run pauses as with the pause key, pressed
-// in the next frame and released in the one after.
+// The page covers the game (a phone turned upright): the app's pause key is pressed in the next
+// frame and released in the one after.
 extern "C" EMSCRIPTEN_KEEPALIVE void shell_pause_run() {
     using namespace engine;
     if (!gHost || gHost->stopped || gHost->background) return;
-    gHost->director->queueKeyPressed(KeyCode::P);
+    if (gHost->pauseKey == KeyCode::Other) return;
+    gHost->director->queueKeyPressed(gHost->pauseKey);
     gHost->releasePause = true;
 }
 

@@ -14,7 +14,8 @@ const engine::AppInfo kApp{.name = "Quorvel",
                            .version = "1",
                            .assetsMarker = "GRAPHICS",
                            .envPrefix = "QUORVEL",
-                           .iconAsset = ""};
+                           .iconAsset = "",
+                           .pauseKey = engine::KeyCode::Other};
 
 // A scratch tree with an installed prefix (bin/ and share/quorvel/GRAPHICS) and a folder that
 // only looks like one (no GRAPHICS inside).

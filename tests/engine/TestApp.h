@@ -18,7 +18,8 @@ inline const engine::AppInfo kAppInfo{.name = "Quorvel",
                                       .version = "1.0.0",
                                       .assetsMarker = "GRAPHICS",
                                       .envPrefix = "QUORVEL",
-                                      .iconAsset = ""};
+                                      .iconAsset = "",
+                                      .pauseKey = engine::KeyCode::Other};
 
 struct SceneApp : engine::Application {
     std::function<std::unique_ptr<engine::Scene>(engine::Director&)> build;
