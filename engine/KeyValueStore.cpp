@@ -36,7 +36,8 @@ struct KeyValueStore::Impl {
     store::Connection conn;
     std::unique_ptr<store::FileHold> hold;  // after conn: released once SQLite is done with the file
     std::unique_ptr<store::Checkpointer> checkpointer;
-    int logFrames = 0;  // in the log after the last commit, as SQLite reports it
+    int logFrames = 0;             // in the log after the last commit, as SQLite reports it
+    std::uint64_t syncTicket = 0;  // of the last commit that must survive a power cut
 
     // Values set this session that the file does not hold: everything when the store is not
     // persistent, else what a failed commit left over (written again at the next commit).
@@ -113,12 +114,16 @@ bool KeyValueStore::Impl::upsert(const std::string& key, const Value& value) {
 }
 
 bool KeyValueStore::Impl::commitUnsaved(bool fullSync) {
-    if (fullSync) step(conn.syncFull);
+    // The commit itself is all or nothing either way; the sync that makes it survive a power cut
+    // is the checkpoint thread's, so that this thread never waits for the disk.
+    const bool syncHere = fullSync && !checkpointer;
+    // (Executed afresh: a prepared PRAGMA synchronous can keep the level it was prepared under.)
+    if (syncHere) sqlite3_exec(conn.db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     bool ok = step(conn.begin);
     for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it) ok = upsert(it->first, it->second);
     ok = ok && step(conn.commit);
     if (!ok && sqlite3_get_autocommit(conn.db) == 0) step(conn.rollback);
-    if (fullSync) step(conn.syncNormal);
+    if (syncHere) sqlite3_exec(conn.db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
     if (!ok) {
         report(writeFailureReported, "save to", SQLITE_ERROR);
         writeFailing = true;
@@ -128,7 +133,10 @@ bool KeyValueStore::Impl::commitUnsaved(bool fullSync) {
         for (auto& [key, value] : unsaved) known[key] = value;
     unsaved.clear();
     writeFailing = false;
-    if (checkpointer) checkpointer->committed(logFrames);
+    if (checkpointer) {
+        if (fullSync) syncTicket = checkpointer->syncSoon();
+        checkpointer->committed(logFrames);
+    }
     return true;
 }
 
@@ -199,6 +207,11 @@ KeyValueStore::KeyValueStore(const std::string& path, Options options) : impl_(s
     if (s.conn) {
         s.checkpointer = store::Checkpointer::start(path, s.conn.pageSize);
         if (s.checkpointer) {
+            // The log may start over at the first commit (it was all copied when the file was
+            // last closed); that sync is the opening's, not the first set's.
+            // (Only the game's store, which holds the lock: a store beside it never writes unasked.)
+            if (s.keepsReads && (s.state == State::Saving || s.state == State::MovedAside))
+                store::rewriteUnchanged(s.conn.db);
             sqlite3_wal_hook(
                 s.conn.db,
                 [](void* self, sqlite3*, const char*, int logFrames) {
@@ -298,6 +311,14 @@ std::vector<KeyValueStore::Entry> KeyValueStore::entries() const {
 }
 
 void KeyValueStore::flush() {}
+
+bool KeyValueStore::durable() const {
+    return !impl_->checkpointer || impl_->checkpointer->synced(impl_->syncTicket);
+}
+
+void KeyValueStore::waitDurable() {
+    if (impl_->checkpointer) impl_->checkpointer->waitSynced(impl_->syncTicket);
+}
 
 KeyValueStore::Batch::Batch(KeyValueStore& store, Sync sync) : store_(store) {
     ++store_.impl_->batchDepth;

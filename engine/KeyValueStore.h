@@ -7,14 +7,19 @@
 //
 // Durability: every set outside a Batch is committed before it returns, so a process killed right
 // after a set keeps the value. The sets of a Batch are committed together when the outermost Batch
-// ends, with a full sync, so that neither a kill nor a power cut can leave half of them. The
-// committing call never runs a checkpoint itself (that would stall a frame for milliseconds about
-// once per thousand sets); a background thread on its own connection folds the log back into the
-// main file every 64 commits or every second, and once more when the store is destroyed (see
-// StoreCheckpointer.h). The log starts over from its beginning only once it holds about 2 MB (the
-// commit that starts it over syncs the disk), and the -wal file stays under about 4 MB, whatever
-// the file's page size, however long the store is open: a set that would take the log past that
-// waits for the checkpointer (about a millisecond), which only a tight loop of sets ever does.
+// ends, so that neither a kill nor a power cut can leave half of them; a Batch of Sync::Full also
+// survives a power cut once durable() is true, a moment later: the disk's sync (milliseconds, up
+// to fifteen on a slow disk) is made on a background thread, so that no call on the game's
+// thread waits for the disk. A scene shows what such a Batch saved only once durable().
+//
+// The committing call never runs a checkpoint either (that would stall a frame for milliseconds
+// about once per thousand sets); the background thread on its own connection folds the log back
+// into the main file every 64 commits or every second, and once more when the store is destroyed
+// (see StoreCheckpointer.h). The log starts over from its beginning only once it holds about 2 MB,
+// and the thread starts it over itself (that commit syncs the disk), so the -wal file stays under
+// about 4 MB, whatever the file's page size, however long the store is open: a set that would
+// take the log past that waits for the thread (about a millisecond), which only a tight loop of
+// sets ever does.
 //
 // Reads: a store opened exclusive holds the file's lock for its lifetime, so it is the file's only
 // writer among stores, and reads a key from the file once and then from memory (its own sets go
@@ -112,9 +117,19 @@ public:
     // sync the disk twenty times a second.)
     void flush();
 
-    // How hard a Batch's commit makes sure of the disk: Full survives a power cut (one fsync,
-    // about 0.1 ms on an SSD); Normal survives the process being killed, as single sets do.
+    // How hard a Batch's commit makes sure of the disk: Full survives a power cut once durable()
+    // (one sync of the disk, made on the background thread); Normal survives the process being
+    // killed, as single sets do.
     enum class Sync { Full, Normal };
+
+    // False while the last Batch of Sync::Full is committed but not yet on the disk; true in a
+    // store that does not save to a file, or saves without a background thread (its Batches then
+    // sync before they end). A scene that must not show a result before it is safe asks this
+    // once a frame; a player never waits more than the disk's sync.
+    bool durable() const;
+    // Waits until durable(). For tests and replays, which run frames faster than a disk syncs and
+    // must see durable() as a player would: true by the frame after the commit.
+    void waitDurable();
 
     // Groups sets into one transaction. While a Batch is alive this store's gets see its sets, and
     // nothing of them reaches the file or other connections; when the outermost Batch of the store

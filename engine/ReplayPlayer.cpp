@@ -67,6 +67,9 @@ bool ReplayPlayer::playFrame(bool draw) {
     const ReplayFrame& f = replay_.frames[next_++];
     for (const ReplayInput& in : f.input) deliver(in);
     host_.replayFrame(f.seconds, f.second, draw);
+    // Played faster than the disk syncs: a scene waiting for its progress to be safe must see it
+    // safe by the next frame, as it was when the run was played.
+    host_.replayDirector().store().waitDurable();
     ++played_;
     lastHash_ = frameHash(host_.replayDirector());
     const bool differs = static_cast<std::uint8_t>(lastHash_) != f.hash ||

@@ -26,10 +26,20 @@ using State = KeyValueStore::State;
 
 namespace {
 
-// Another process committing to the same file holds the write lock for microseconds; waiting
+// Another process committing to the same file holds the write lock for microseconds, and the
+// store's own checkpoint thread for a millisecond or two when it starts the log over; waiting
 // longer than this would mean something is badly wrong, and a frozen game is worse than a
 // reported failed save.
 constexpr int kBusyTimeoutMs = 250;
+// SQLite's own busy wait sleeps a whole millisecond at its first try; the lock is usually free
+// again well before that.
+constexpr int kBusyRetryMicros = 50;
+
+int waitBriefly(void*, int tries) {
+    if (tries * kBusyRetryMicros >= kBusyTimeoutMs * 1000) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(kBusyRetryMicros));
+    return 1;
+}
 // A copy of the game that was just killed keeps its lock until the kernel has torn it down,
 // which on a busy machine takes a good part of a second.
 constexpr auto kLockWait = std::chrono::milliseconds(1000);
@@ -37,8 +47,6 @@ constexpr auto kLockRetry = std::chrono::milliseconds(10);
 // A saved progress file holds a few dozen keys; one far larger belongs to someone else, and
 // copying it to check it would stall the launch.
 constexpr std::uintmax_t kLargestStoreBytes = 64u << 20;
-// The log is truncated back to this size when it restarts.
-constexpr const char* kWalSizeLimit = "PRAGMA journal_size_limit = 524288";
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID";
@@ -119,7 +127,7 @@ std::variant<Connection, OpenError> connect(const std::string& path) {
     // SQLite quietly opens a file it may not write as read-only; saving would then fail on
     // every set, so the caller shows it read-only on purpose instead.
     if (sqlite3_db_readonly(c.db, "main") == 1) return OpenError{false, "the file is read-only"};
-    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+    sqlite3_busy_handler(c.db, waitBriefly, nullptr);
 
     // The first statement that reads the file; it fails with "file is not a database" on garbage.
     auto check = queryText(c.db, "PRAGMA quick_check(1)");
@@ -133,7 +141,10 @@ std::variant<Connection, OpenError> connect(const std::string& path) {
     // An SQLite built without the log (the browser's) keeps its rollback journal, by design.
     if (std::get<std::string>(mode) != "wal" && !sqlite3_compileoption_used("OMIT_WAL"))
         return OpenError{false, "the folder does not allow a log file"};
-    for (const char* sql : {"PRAGMA synchronous = NORMAL", kWalSizeLimit}) {
+    // The log file keeps its size when the log starts over (at most about 4 MB, see
+    // StoreCheckpointer.h): truncating it would cost the commit that starts the log over another
+    // millisecond or two, and the blocks found again cost the next commits nothing.
+    for (const char* sql : {"PRAGMA synchronous = NORMAL"}) {
         if (rc = sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr); rc != SQLITE_OK)
             return errorFrom(c.db, rc);
     }

@@ -114,6 +114,14 @@ void GameOverScene::goToMainMenuScene(float) {
     if (hasLeft) return;
     hasLeft = true;
     bankResults();
+    // The menu shows the new totals: not before they are on the disk. Its sync takes a
+    // millisecond or so; the menu comes a frame later.
+    schedule(&GameOverScene::leaveOnceSaved, 0);
+}
+
+void GameOverScene::leaveOnceSaved(float) {
+    if (!tool.store.durable()) return;
+    unschedule(&GameOverScene::leaveOnceSaved);
     if (screenShot_gos) screenShot_gos->runAction(engine::actions::removeSelf());
     // The run under this scene is over: it goes with the stack rather than waiting under the new one.
     director_.replaceAllScenesWithFade(GameScene::createScene(director_), 0.25);

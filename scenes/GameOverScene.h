@@ -32,13 +32,15 @@ public:
     bool init(std::unique_ptr<engine::RenderTexture> snapshot);
 
     // Adds the run to "TOTAL COINS", keeps the best "TOTAL SCORE" and retires the second lessons
-    // after a score above 300, in one batch; only the first call of a scene that has shown its
-    // results banks. Called on leaving, when the app goes to the background and at teardown: the
-    // results are the player's from the moment they show.
+    // after a score above 300, in one batch that survives a power cut; only the first call of a
+    // scene that has shown its results banks. Called on leaving, when the app goes to the
+    // background and at teardown: the results are the player's from the moment they show.
     void bankResults();
-    // Banks the results and replaces the running scene with a new game scene (0.25 s fade).
-    // Timer target, also called at once by "home" and the back key.
+    // Banks the results and, from the next frame on, once they are on the disk, replaces the
+    // running scene with a new game scene (0.25 s fade). Timer target, also called at once by
+    // "home" and the back key.
     void goToMainMenuScene(float);
+    void leaveOnceSaved(float);
     void set_isAvailableToLeave(float);
     void touching();
     void onKeyReleasing();

@@ -119,11 +119,16 @@ void GameScene::gui_noticeBoardChange(const std::string& from, const std::string
     pendingNotice = to;
     gui.showNoticeBoard(false, from);
     isTouchable = false;
-    scheduleOnce(&GameScene::set_isTouchable, delay);
     scheduleOnce(&GameScene::gui_showNoticeBoard, delay);
 }
 
-void GameScene::gui_showNoticeBoard(float) { gui.showNoticeBoard(true, pendingNotice); }
+void GameScene::gui_showNoticeBoard(float) {
+    // "heli purchased" says the coins are spent and the helicopter is the player's: not before
+    // that is on the disk. The disk's sync is over long before the delay nearly always.
+    if (!tool.store.durable()) return scheduleOnce(&GameScene::gui_showNoticeBoard, 0);
+    gui.showNoticeBoard(true, pendingNotice);
+    isTouchable = true;
+}
 
 void GameScene::set_isTouchable(float) { isTouchable = true; }
 

@@ -37,6 +37,8 @@ public:
     // Opens the "saving" notice on the main menu when the store has a problem not told yet.
     void tellSavingTrouble();
     void setHeliStatus(int status);
+    // Closes `from` and, after `delay` and once the store is durable, opens `to`; the menu takes no
+    // touch in between.
     void gui_noticeBoardChange(const std::string& from, const std::string& to, float delay);
     // A snapshot of the running scene, the size of the visible area, centred on it.
     std::unique_ptr<engine::RenderTexture> getRenTex();

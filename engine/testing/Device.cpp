@@ -116,6 +116,9 @@ void Device::frames(int n) {
         if (director_->hasEnded()) return;
         ++frames_;
         director_->step(kFrameSeconds, options_.render && drawing_);
+        // Frames here take microseconds, the disk's sync a millisecond: a scene waiting for its
+        // progress to be safe sees it safe by the next frame, as a player's would be.
+        if (options_.waitForDisk) store_->waitDurable();
     }
 }
 

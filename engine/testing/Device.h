@@ -42,6 +42,10 @@ struct DeviceOptions {
     // when the device is destroyed or finishRecording() is called.
     std::string recordPath;
     std::string appVersion;  // the game version a recording names
+    // True: after each frame the device waits for the store's background sync (see
+    // KeyValueStore::durable()), as a disk a thousand times faster than the device's frames would
+    // be. False: frames run on while the sync is under way, as they would on a slow disk.
+    bool waitForDisk = true;
 };
 
 struct NodeInfo {       // one node of the running scene, world coordinates

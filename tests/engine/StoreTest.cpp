@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "engine/DesktopShell.h"
 #include "engine/KeyValueStore.h"
 #include "engine/testing/LogRecorder.h"
+#include "engine/testing/SyncWatch.h"
 #include "tests/engine/StoreFixture.h"
 #include "tests/engine/TestApp.h"
 
@@ -386,6 +388,53 @@ TEST_F(StoreTest, BatchedSetsAreCommittedTogetherWhenTheBatchEnds) {
     EXPECT_EQ(reader.getInt("coins"), 500);
     EXPECT_EQ(reader.getInt("heli 2"), 1);
     EXPECT_EQ(reader.getFloat("nan", 3.0f), 3.0f);
+}
+
+// A purchase's batch is committed whole before it ends (a kill keeps it), and its sync for a power
+// cut is made on the checkpoint thread while the game goes on; durable() says when it is done.
+TEST_F(StoreTest, ABatchForAPowerCutIsSyncedOffTheGamesThreadAndSaysWhenItIsSafe) {
+    engine::testing::SyncWatch watch;
+    {
+        KeyValueStore game(path_, {.exclusive = true});
+        KeyValueStore other(path_);
+        game.setInt("coins", 1500);
+        EXPECT_TRUE(game.durable()) << "single sets ask for no sync";
+        {
+            KeyValueStore::Batch first(game);
+            game.setInt("heli 3", 0);
+        }
+        game.waitDurable();
+        watch.clear();
+        watch.holdSyncs();  // a slow disk
+        {
+            KeyValueStore::Batch purchase(game);
+            game.setInt("coins", 500);
+            game.setInt("heli 2", 1);
+        }
+        EXPECT_EQ(watch.countOn(std::this_thread::get_id()), 0) << "the batch waited for the disk";
+        EXPECT_FALSE(game.durable());
+        EXPECT_EQ(other.getInt("coins"), 500) << "committed whole before the sync";
+        EXPECT_EQ(other.getInt("heli 2"), 1);
+        {
+            KeyValueStore::Batch notForAPowerCut(game, KeyValueStore::Sync::Normal);
+            game.setInt("score", 3);
+        }
+        EXPECT_FALSE(game.durable()) << "the purchase is still not on the disk";
+        watch.release();
+        game.waitDurable();
+        EXPECT_TRUE(game.durable());
+        const auto syncs = watch.syncs();
+        EXPECT_TRUE(
+            std::any_of(syncs.begin(), syncs.end(), [&](const auto& s) { return s.file == path_ + "-wal"; }));
+        EXPECT_EQ(watch.countOn(std::this_thread::get_id()), 0);
+    }
+    // A store that does not save to a file has nothing to wait for.
+    KeyValueStore memory("/dev/null/progress.db");
+    {
+        KeyValueStore::Batch purchase(memory);
+        memory.setInt("coins", 1);
+    }
+    EXPECT_TRUE(memory.durable());
 }
 
 TEST_F(StoreTest, WhenSavingFailsValuesAreKeptAndSavedAtTheNextCommit) {

@@ -11,13 +11,18 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "engine/KeyValueStore.h"
 #include "engine/Label.h"
 #include "engine/Sprite.h"
+#include "engine/testing/SyncWatch.h"
+#include "scenes/GameOverScene.h"
 #include "tests/support/GameFixture.h"
 
 namespace {
@@ -40,6 +45,23 @@ protected:
         options.render = std::getenv("QUORVEL_SHOT") != nullptr;  // to look at a notice
         options.storePath = path_;
         return gametest::makeDevice(options);
+    }
+
+    // The committed values of `keys`, read from the file by a plain read-only connection (which
+    // never syncs the disk).
+    std::vector<int> committedNow(const std::vector<std::string>& keys) {
+        sqlite3* db = nullptr;
+        std::vector<int> values;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+            for (const auto& k : keys) {
+                sqlite3_stmt* s = nullptr;
+                sqlite3_prepare_v2(db, "SELECT value FROM kv WHERE key = ?1", -1, &s, nullptr);
+                sqlite3_bind_text(s, 1, k.c_str(), -1, SQLITE_TRANSIENT);
+                values.push_back(sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1);
+                sqlite3_finalize(s);
+            }
+        sqlite3_close(db);
+        return values;
     }
 
     // The stored values of `keys`, read from the file by a fresh store.
@@ -111,6 +133,54 @@ TEST_F(SavesTest, APurchaseKilledAtAnyWriteIsWholeOrNotAtAll) {
         },
         [](Device& d) { tapAndSettle(d, face(gametest::gameScene(d)->gui, 1)); },  // "BUY" in the notice
         {"TOTAL COINS", "IS HELICOPTER 2 PURCHASED"}, {1500, -1}, {500, 1});
+}
+
+// A purchase and a banked game over must survive a power cut once the player sees them: on a
+// slow disk the game goes on while the sync is under way, and shows the result only after it.
+TEST_F(SavesTest, APurchaseAndBankedTotalsShowOnlyOnceTheyAreOnTheDisk) {
+    engine::testing::SyncWatch watch;  // the device's store opens through it
+    engine::testing::DeviceOptions options = gametest::headless();
+    options.storePath = path_;
+    options.waitForDisk = false;
+    auto d = gametest::makeDevice(options);
+    engine::KeyValueStore& store = d->store();
+    store.setInt("IS TUTORIAL NEEDED 1", 0);
+    store.setInt("IS TUTORIAL NEEDED 2", 0);
+    store.setInt("TOTAL COINS", 1500);
+    GameScene* gs = gametest::launchToMenu(*d);
+    watch.clear();
+    tapAndSettle(*d, gs->gui.preBtns[2].unpressed->getPosition());  // model 2
+    tapAndSettle(*d, face(gs->gui, 0));                             // "BUY"
+    ASSERT_EQ(gs->gui.getNoticeDesignation(), "payment");
+
+    watch.holdSyncs();
+    tapAndSettle(*d, face(gs->gui, 1));  // "BUY" in the notice
+    d->advance(0.3);
+    EXPECT_EQ(committedNow({"TOTAL COINS", "IS HELICOPTER 2 PURCHASED"}), (std::vector<int>{500, 1}))
+        << "committed at once";
+    EXPECT_EQ(gs->gui.getNoticeDesignation(), "") << "told before it is safe";
+    watch.release();
+    store.waitDurable();
+    d->frames(2);
+    EXPECT_EQ(gs->gui.getNoticeDesignation(), "heli purchased");
+    tapAndSettle(*d, face(gs->gui, 0));  // "OK"
+
+    tapAndSettle(*d, gs->gui.preBtns[0].unpressed->getPosition());  // "play"
+    store.setInt("CURRENT COINS", 7);
+    store.setInt("CURRENT SCORE", 900);
+    watch.holdSyncs();
+    gs->goToGameOverScene(0);
+    d->advance(9.0);
+    EXPECT_EQ(committedNow({"TOTAL COINS", "TOTAL SCORE"}), (std::vector<int>{507, 900}))
+        << "banked on leaving";
+    EXPECT_NE(d->findNode<GameOverScene>(), nullptr) << "the menu showed the totals before they were safe";
+    watch.release();
+    store.waitDurable();
+    d->advance(0.5);
+    EXPECT_EQ(d->findNode<GameOverScene>(), nullptr);
+    ASSERT_NE(gametest::gameScene(*d), nullptr);
+    EXPECT_EQ(gametest::gameScene(*d)->gui.boards[3].content->getString(), "507");
+    EXPECT_EQ(watch.countOn(std::this_thread::get_id()), 0) << "the game waited for the disk";
 }
 
 TEST_F(SavesTest, ABankedGameOverKilledAtAnyWriteIsWholeOrNotAtAll) {
@@ -250,7 +320,7 @@ TEST_F(SavesTest, ARunWhoseSavesFailKeepsCountingAndBanksAtTheNextCommit) {
     gs->coinCollect({100, 100});
     const int score = store.getInt("CURRENT SCORE");
     gs->goToGameOverScene(0);
-    d->advance(8.0);
+    d->advance(8.5);
     GameScene* menu = gametest::gameScene(*d);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->gui.getNoticeDesignation(), "saving");

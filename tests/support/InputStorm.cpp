@@ -185,7 +185,7 @@ void InputStorm::launch(bool inPlace) {
     coins_ = store.getInt("TOTAL COINS");
     best_ = store.getInt("TOTAL SCORE");
     owned_ = ownedModels(store);
-    gameOver_ = nullptr;
+    gameOver_ = leftGameOver_ = nullptr;
     gameOverSeconds_ = wreckedSeconds_ = 0;
     lastRun_ = nullptr;
 }
@@ -429,6 +429,8 @@ void InputStorm::check() {
     GameOverScene* go = shown<GameOverScene>(d);
     GameScene* gs = shown<GameScene>(d);
 
+    if (!go) leftGameOver_ = nullptr;
+    if (go == leftGameOver_) go = nullptr;
     if (go) {
         if (go != gameOver_) {
             gameOver_ = go;
@@ -442,7 +444,9 @@ void InputStorm::check() {
             gameOverSeconds_ = -1e9;
         }
     }
-    const bool left = gameOver_ && go != gameOver_;
+    // The game over banks as it leaves (or when the app goes to the background), and its scene
+    // gives way to the menu a frame later at the earliest, once the totals are on the disk.
+    const bool left = gameOver_ && (go != gameOver_ || go->hasBanked);
     const int bought = owned & ~owned_;
     int expected = coins_;
     if (bought) {
@@ -464,6 +468,7 @@ void InputStorm::check() {
             expected += c;
             expectedBest = std::max(best_, s);
         }
+        leftGameOver_ = go;
         gameOver_ = nullptr;
     }
     if (coins != expected || best != expectedBest)

@@ -102,6 +102,7 @@ private:
     // What the checks remember from the frame before.
     int coins_ = 0, best_ = 0, owned_ = 0;
     GameOverScene* gameOver_ = nullptr;
+    GameOverScene* leftGameOver_ = nullptr;  // one that has banked but is still on show
     std::string shownCoins_, shownScore_;
     double gameOverSeconds_ = 0;  // animated time the current game-over scene has been showing
     double wreckedSeconds_ = 0;   // animated time the running run has been wrecked
