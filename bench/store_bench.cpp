@@ -5,7 +5,8 @@
 // Sets in a tight loop leave the checkpointer no pause to fold the log back, so about one set in
 // a hundred there waits for it to keep the log bounded; BM_SetIntPaced writes as the game does,
 // a few sets per frame, and shows the latency the frame thread meets in play; BM_LateRunFrames
-// times whole frames of a late run. The reads compare the
+// times whole frames of a late run; BM_RawSqliteSetPaced is plain SQLite paced the same way, the
+// anchor for this machine's noise. The reads compare the
 // game's store (it holds the lock and keeps what it read) with one that reads the file each time.
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include "engine/KeyValueStore.h"
 #include "engine/testing/Device.h"
@@ -108,6 +110,56 @@ void BM_BatchFullSync(benchmark::State& state) {
     });
 }
 
+// The same with the pauses of play between them (a purchase or a game over is rare; this is
+// hundreds of times their rate), so that the checkpointer and the disk's sync keep up as in play.
+void BM_BatchFullSyncPaced(benchmark::State& state) {
+    measureSets(
+        state,
+        [](engine::KeyValueStore& s, int i) {
+            engine::KeyValueStore::Batch purchase(s);
+            s.setInt("TOTAL COINS", i);
+            s.setInt("IS HELICOPTER 2 PURCHASED", i & 1);
+        },
+        std::chrono::microseconds(4000));
+}
+
+// The anchor: plain SQLite in the same pattern (the log, a normal sync, its own automatic
+// checkpoint every 1000 pages, one prepared upsert), so that the paced figures above read as a
+// ratio to what the machine allows at that moment.
+void BM_RawSqliteSetPaced(benchmark::State& state) {
+    char pattern[] = "/tmp/quorvel-store-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return state.SkipWithError("no temporary folder");
+    const std::string dir = pattern;
+    sqlite3* db = nullptr;
+    sqlite3_open((dir + "/raw.db").c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                 "CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value) WITHOUT ROWID",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_prepare_v2(
+        db, "INSERT INTO kv (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2", -1,
+        &upsert, nullptr);
+    const char* keys[] = {"CURRENT SCORE", "CURRENT COINS", "START TIME"};
+    std::vector<double> micros;
+    int i = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        sqlite3_bind_text(upsert, 1, keys[++i % 3], -1, SQLITE_STATIC);
+        sqlite3_bind_int(upsert, 2, i);
+        sqlite3_step(upsert);
+        sqlite3_reset(upsert);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(took.count());
+        micros.push_back(took.count() * 1e6);
+        std::this_thread::sleep_for(std::chrono::microseconds(4000));
+    }
+    report(state, micros);
+    sqlite3_finalize(upsert);
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+}
+
 // A read as the game makes it many times a frame: the store holds the lock and reads from memory.
 void BM_GetInt(benchmark::State& state) {
     TempStore store;
@@ -168,7 +220,9 @@ BENCHMARK(BM_SetInt)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicro
 BENCHMARK(BM_SetFloat)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetIntRotatingKeys)->UseManualTime()->Iterations(kSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SetIntPaced)->UseManualTime()->Iterations(kPacedSets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawSqliteSetPaced)->UseManualTime()->Iterations(kPacedSets)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BatchFullSync)->UseManualTime()->Iterations(kBatches)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BatchFullSyncPaced)->UseManualTime()->Iterations(kBatches)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LateRunFrames)
     ->Arg(1)
     ->Arg(0)
