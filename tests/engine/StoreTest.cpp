@@ -167,6 +167,9 @@ TEST_F(StoreTest, RepeatedReadsSeeEveryCommitMadeMeanwhile) {
         [&](int value) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+            // The store's checkpoint thread holds the write lock for a moment when it starts the
+            // log over; a program sharing the file waits for it, as for any other writer.
+            sqlite3_busy_timeout(db, 2000);
             const std::string sql = "UPDATE kv SET value = " + std::to_string(value) + " WHERE key = 'score'";
             EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
                 << sqlite3_errmsg(db);
