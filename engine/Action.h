@@ -16,6 +16,7 @@ class Action {
 public:
     virtual ~Action() = default;
     // Seconds; 0 for instant actions. Repeat-forever reports a negative duration (never ends).
+    // Fixed when the action is made: runners read it once and keep it.
     virtual double duration() const = 0;
     // Called once before the first update, with the node that runs the action.
     virtual void start(Node* target) { target_ = target; }

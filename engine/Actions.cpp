@@ -154,56 +154,61 @@ private:
 
 class Sequence : public Action {
 public:
-    explicit Sequence(std::vector<ActionPtr> list) : list_(std::move(list)), state_(list_.size()) {
-        total_ = 0;
-        for (auto& a : list_) {
-            if (a->endless()) {
-                total_ = -1;
-                break;
-            }
-            total_ += a->duration();
+    explicit Sequence(std::vector<ActionPtr> list) {
+        steps_.reserve(list.size());
+        for (auto& a : list) {
+            const double seconds = a->duration();
+            if (total_ >= 0) total_ = seconds < 0 ? -1 : total_ + seconds;
+            steps_.push_back({std::move(a), seconds, State::Waiting});
         }
     }
     double duration() const override { return total_; }
     void start(Node* target) override {
         Action::start(target);
-        std::fill(state_.begin(), state_.end(), State::Waiting);
+        for (Step& s : steps_) s.state = State::Waiting;
+        done_ = 0;
+        doneSeconds_ = 0;
     }
     void update(double elapsed) override {
-        double begin = 0;
-        for (size_t i = 0; i < list_.size(); ++i) {
-            Action& a = *list_[i];
-            double d = a.duration();
+        // The steps that are done are a prefix, and `begin` after them is the sum of their
+        // lengths, added in the same order as a walk from the first step adds them.
+        double begin = doneSeconds_;
+        for (std::size_t i = done_; i < steps_.size(); ++i) {
+            Step& s = steps_[i];
             if (elapsed + kTimeSlackSeconds < begin) return;
-            if (state_[i] == State::Waiting) {
-                state_[i] = State::Running;
-                a.start(target_);
+            if (s.state == State::Waiting) {
+                s.state = State::Running;
+                s.action->start(target_);
             }
-            if (state_[i] == State::Done) {
-                begin += d;
-                continue;
-            }
-            if (a.endless()) {
-                a.update(elapsed - begin);
+            if (s.seconds < 0) {
+                s.action->update(elapsed - begin);
                 return;
             }
-            double local = elapsed - begin;
-            if (local + kTimeSlackSeconds >= d) {
-                a.update(d);
-                state_[i] = State::Done;
-                begin += d;
+            const double local = elapsed - begin;
+            if (local + kTimeSlackSeconds >= s.seconds) {
+                s.action->update(s.seconds);
+                s.state = State::Done;
+                begin += s.seconds;
+                done_ = i + 1;
+                doneSeconds_ = begin;
                 continue;
             }
-            a.update(std::max(0.0, local));
+            s.action->update(std::max(0.0, local));
             return;
         }
     }
 
 private:
     enum class State { Waiting, Running, Done };
-    std::vector<ActionPtr> list_;
-    std::vector<State> state_;
+    struct Step {
+        ActionPtr action;
+        double seconds;  // its duration(), which never changes
+        State state;
+    };
+    std::vector<Step> steps_;
     double total_ = 0;
+    std::size_t done_ = 0;    // steps done, always the first ones
+    double doneSeconds_ = 0;  // their lengths added in order
 };
 
 class Spawn : public Action {
@@ -251,19 +256,20 @@ private:
 // boundary so each round begins from where the last one left the node.
 class Repeat : public Action {
 public:
-    Repeat(ActionPtr inner, int times) : inner_(std::move(inner)), times_(times) {}
-    double duration() const override {
-        if (times_ < 0 || inner_->endless()) return -1;
-        return inner_->duration() * times_;
-    }
+    Repeat(ActionPtr inner, int times)
+        : inner_(std::move(inner)),
+          times_(times),
+          innerSeconds_(inner_->duration()),
+          total_(times_ < 0 || innerSeconds_ < 0 ? -1 : innerSeconds_ * times_) {}
+    double duration() const override { return total_; }
     void start(Node* target) override {
         Action::start(target);
         completed_ = 0;
         if (times_ != 0) inner_->start(target);
     }
     void update(double elapsed) override {
-        double d = inner_->duration();
-        if (inner_->endless()) {
+        const double d = innerSeconds_;
+        if (d < 0) {
             inner_->update(elapsed);
             return;
         }
@@ -292,6 +298,8 @@ public:
 private:
     ActionPtr inner_;
     int times_;
+    double innerSeconds_;  // the inner action's duration(), which never changes
+    double total_;
     int completed_ = 0;
 };
 

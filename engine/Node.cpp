@@ -189,6 +189,7 @@ Action* Node::runAction(std::unique_ptr<Action> action) {
     // Kept by value: running an action allocates nothing beyond the action itself.
     RunningAction& running = actions_.emplace_back();
     running.action = std::move(action);
+    running.seconds = raw->duration();
     if (scene_) {
         running.startSeconds = scene_->clockSeconds();
         running.hasStart = true;
@@ -242,7 +243,7 @@ void Node::stepActions(double clock) {
             }
         }
         const double elapsed = std::max(0.0, clock - actions_[i].startSeconds);
-        const double d = action->duration();
+        const double d = actions_[i].seconds;
         if (d >= 0 && elapsed + kTimeSlackSeconds >= d) {
             actions_[i].dead = true;
             anyEnded = true;

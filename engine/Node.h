@@ -225,6 +225,7 @@ private:
 
     struct RunningAction {
         std::unique_ptr<Action> action;
+        double seconds = 0;  // action->duration()
         double startSeconds = 0;
         bool hasStart = false;
         bool started = false;
