@@ -15,7 +15,9 @@ struct Interval {
     float min, max;
 };
 
-Interval project(std::span<const Point2> points, Point2 axis) {
+// Inlined: the exact tests call it a few hundred times a slice on four to seven points, and the
+// call cost as much as the work.
+[[gnu::always_inline]] inline Interval project(std::span<const Point2> points, Point2 axis) {
     Interval r{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
     for (Point2 p : points) {
         float d = dot(p, axis);
@@ -176,10 +178,12 @@ bool overlaps(const Segment& s, const Polygon& p) {
     return !separatedByNormalsOf(ends, ends, p.points) && !separatedByNormalsOf(p.points, ends, p.points);
 }
 
-bool overlapsUpright(const Segment& s, const Polygon& p) {
+bool overlapsUpright(const Segment& s, const Polygon& p) { return overlapsUpright(s, p, bounds(p)); }
+
+bool overlapsUpright(const Segment& s, const Polygon& p, const Aabb& boundsOfP) {
     if (p.points.empty()) return false;
     const Point2 ends[2] = {s.a, s.b};
-    return uprightRectanglesOverlap(bounds(s), bounds(p)) && !separatedByNormalsOf(ends, ends, p.points);
+    return uprightRectanglesOverlap(bounds(s), boundsOfP) && !separatedByNormalsOf(ends, ends, p.points);
 }
 
 bool overlaps(const Segment& s, const Circle& c) {

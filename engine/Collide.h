@@ -78,6 +78,8 @@ bool uprightRectanglesOverlap(const Aabb& a, const Aabb& b);
 bool separatedByAxesOf(std::span<const Axis> axesOfP, const Polygon& other);
 // overlaps(s, p) for an upright rectangle `p` (as above), its own normals tested by extents.
 bool overlapsUpright(const Segment& s, const Polygon& p);
+// The same with the rectangle's bounds(p) already known.
+bool overlapsUpright(const Segment& s, const Polygon& p, const Aabb& boundsOfP);
 
 inline bool overlaps(const Circle& c, const Polygon& p) { return overlaps(p, c); }
 inline bool overlaps(const Polygon& p, const Segment& s) { return overlaps(s, p); }

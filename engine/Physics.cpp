@@ -95,18 +95,18 @@ constexpr double kMaxSliceSeconds = 1.0 / 60.0;
 // transform per body. Direct-mapped: a collision only costs a recomputation.
 class TransformCache {
 public:
-    void clear() {
-        for (Entry& e : entries_) e.node = nullptr;
-    }
+    // Forgets every entry: they carry the phase they were filled in, and only this phase's count.
+    void clear() { ++phase_; }
 
     Affine worldOf(const Node* node) {
         if (!node) return Affine::identity();
         Entry& e = entries_[slot(node)];
-        if (e.node == node) return e.world;
+        if (e.node == node && e.phase == phase_) return e.world;
         Affine world = worldOf(node->getParent()) * node->nodeToParentTransform();
         // The recursion may have reused the slot; fill it last.
         Entry& filled = entries_[slot(node)];
         filled.node = node;
+        filled.phase = phase_;
         filled.world = world;
         return world;
     }
@@ -115,6 +115,7 @@ private:
     static constexpr int kSlotBits = 6;
     struct Entry {
         const Node* node = nullptr;
+        std::uint64_t phase = 0;
         Affine world;
     };
     static std::size_t slot(const Node* node) {
@@ -122,6 +123,7 @@ private:
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits));
     }
     Entry entries_[1 << kSlotBits];
+    std::uint64_t phase_ = 1;
 };
 
 std::uint64_t pairKey(std::uint32_t idA, std::uint32_t idB) {
@@ -160,7 +162,8 @@ struct PhysicsWorld::Impl {
     // places) last as long as the layout; its geometry is placed again when its body moves.
     struct WorldShape {
         enum class Form : std::uint8_t { Polygon, Circle, Segment };
-        collide::Aabb box;  // padded by the touch tolerance
+        collide::Aabb box;    // padded by the touch tolerance
+        collide::Aabb tight;  // Polygon: collide::bounds of its points
         std::uint32_t record;
         int category, contactTest;
         Form form;
@@ -309,6 +312,7 @@ void PhysicsWorld::Impl::placePolygon(WorldShape& s, std::span<const Point2> loc
         box.maxY = std::max(box.maxY, q.y);
     }
     s.box = box;
+    s.tight = box;
 }
 
 void PhysicsWorld::Impl::placeShapes(const Record& r) {
@@ -507,8 +511,7 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
                 case Form::Polygon: {
                     // Most pairs are two unturned boxes: the same answer from their extents alone.
                     if (a.upright || b.upright) {
-                        const bool apart = !collide::uprightRectanglesOverlap(collide::bounds(polygonOf(a)),
-                                                                              collide::bounds(polygonOf(b)));
+                        const bool apart = !collide::uprightRectanglesOverlap(a.tight, b.tight);
                         if (apart || (a.upright && b.upright)) return !apart;
                         // One upright: its axes had their say above; the other's still may separate.
                         const WorldShape& turned = a.upright ? b : a;
@@ -522,7 +525,7 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
                 case Form::Circle:
                     return collide::overlaps(polygonOf(a), b.circle);
                 case Form::Segment:
-                    if (a.upright) return collide::overlapsUpright(b.segment, polygonOf(a));
+                    if (a.upright) return collide::overlapsUpright(b.segment, polygonOf(a), a.tight);
                     return collide::overlaps(polygonOf(a), b.segment);
             }
             break;
