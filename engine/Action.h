@@ -3,6 +3,7 @@
 // over exactly whatever the frame length.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 namespace engine {
@@ -23,6 +24,11 @@ public:
     // `elapsedSeconds` runs from 0 to duration() (clamped); the last call is with duration().
     virtual void update(double elapsedSeconds) = 0;
     bool endless() const { return duration() < 0; }
+
+    // Actions of up to a few dozen bytes come from a pool of blocks kept for reuse (see
+    // ActionPool.cpp); larger ones from the general allocator.
+    static void* operator new(std::size_t bytes);
+    static void operator delete(void* p, std::size_t bytes);
 
 protected:
     Node* target_ = nullptr;
