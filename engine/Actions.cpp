@@ -129,6 +129,8 @@ private:
 class Delay : public Interval {
 public:
     using Interval::Interval;
+    // Nothing to show: flip-books keep dozens of frames waiting in delays every frame.
+    void update(double) override {}
     void apply(double) override {}
 };
 
