@@ -201,6 +201,7 @@ struct PhysicsWorld::Impl {
         bool still;  // the body has not moved since the last slice
     };
     std::vector<std::uint32_t> sweepOrder;  // shape indices by box.minX, kept from slice to slice
+    std::uint32_t sweptShapes = 0;          // the shapes of the layout that sweepOrder has seen
     std::vector<Proxy> proxies;
     std::uint64_t sortedLayout = ~std::uint64_t{0};
     std::vector<std::uint64_t> touching;  // body pairs touching in this slice
@@ -392,6 +393,8 @@ void PhysicsWorld::Impl::buildShapes() {
         compact();
         relayOut = true;
     }
+    const Node* lastParent = nullptr;
+    Affine parentToWorld = Affine::identity();  // of no parent
     for (std::uint32_t i = 0; i < records.size(); ++i) {
         Record& r = records[i];
         const Node* node = r.body ? r.body->getNode() : nullptr;
@@ -418,7 +421,12 @@ void PhysicsWorld::Impl::buildShapes() {
         const float sx = node->getScaleX(), sy = node->getScaleY();
         const Point2 p = node->getPosition();
         const Affine toParent{r.cosine * sx, -r.sine * sx, r.sine * sy, r.cosine * sy, p.x, p.y};
-        const Affine toWorld = transforms.worldOf(node->getParent()) * toParent;
+        // Bodies of one pool come one after the other under one parent.
+        if (node->getParent() != lastParent) {
+            lastParent = node->getParent();
+            parentToWorld = transforms.worldOf(lastParent);
+        }
+        const Affine toWorld = parentToWorld * toParent;
         const PhysicsBody& body = *r.body;
         const Affine& l = r.lastToWorld;
         if (r.laidOut && r.lastShapeCount != body.getShapes().size()) relayOut = true;
@@ -540,35 +548,42 @@ bool PhysicsWorld::Impl::shapesTouch(const WorldShape& a, const WorldShape& b) {
 
 void PhysicsWorld::Impl::findTouching() {
     const auto n = static_cast<std::uint32_t>(shapes.size());
-    const auto minX = [this](std::uint32_t shape) { return shapes[shape].box.minX; };
-    if (sortedLayout != layouts) {
-        sweepOrder.resize(n);
-        std::iota(sweepOrder.begin(), sweepOrder.end(), 0u);
-        std::sort(sweepOrder.begin(), sweepOrder.end(),
-                  [&](std::uint32_t l, std::uint32_t r) { return minX(l) < minX(r); });
+    const bool fresh = sortedLayout != layouts;
+    if (fresh) {
+        sweepOrder.clear();
+        sweptShapes = 0;
         sortedLayout = layouts;
+    }
+    // The proxies in last slice's order, then the shapes laid out since. The shapes of bodies
+    // gone from the world stay out: they come back only with a new layout.
+    proxies.resize(n);
+    std::uint32_t live = 0;
+    const auto addProxy = [&](std::uint32_t shape) {
+        const WorldShape& s = shapes[shape];
+        if (s.box.minX == std::numeric_limits<float>::infinity()) return;
+        const Record& r = records[s.record];
+        proxies[live++] = {s.box, shape, r.id, s.category, s.contactTest, s.edge, r.still};
+    };
+    for (std::uint32_t shape : sweepOrder) addProxy(shape);
+    for (std::uint32_t shape = sweptShapes; shape < n; ++shape) addProxy(shape);
+    sweptShapes = n;
+    proxies.resize(live);
+    const auto byMinX = [](const Proxy& l, const Proxy& r) { return l.box.minX < r.box.minX; };
+    if (fresh) {
+        std::sort(proxies.begin(), proxies.end(), byMinX);
     } else {
-        // The shapes of last slice, each moved a little, and a few new ones at the end: the old
-        // order is nearly sorted and insertion sort costs little more than one pass over it.
-        for (auto shape = static_cast<std::uint32_t>(sweepOrder.size()); shape < n; ++shape)
-            sweepOrder.push_back(shape);
-        for (std::uint32_t i = 1; i < n; ++i) {
-            const std::uint32_t shape = sweepOrder[i];
-            const float x = minX(shape);
+        // Each shape moved a little since the last slice, a few new ones at the end: nearly in
+        // order, and insertion sort costs little more than one pass.
+        for (std::uint32_t i = 1; i < live; ++i) {
+            if (!byMinX(proxies[i], proxies[i - 1])) continue;
+            const Proxy p = proxies[i];
             std::uint32_t j = i;
-            for (; j > 0 && minX(sweepOrder[j - 1]) > x; --j) sweepOrder[j] = sweepOrder[j - 1];
-            sweepOrder[j] = shape;
+            for (; j > 0 && byMinX(p, proxies[j - 1]); --j) proxies[j] = proxies[j - 1];
+            proxies[j] = p;
         }
     }
-    proxies.clear();
-    for (std::uint32_t shape : sweepOrder) {
-        const WorldShape& s = shapes[shape];
-        // The shapes of bodies gone from the world come last; the sweep ends before them.
-        if (s.box.minX == std::numeric_limits<float>::infinity()) break;
-        const Record& r = records[s.record];
-        proxies.push_back({s.box, shape, r.id, s.category, s.contactTest, s.edge, r.still});
-    }
-    const auto live = static_cast<std::uint32_t>(proxies.size());
+    sweepOrder.resize(live);
+    for (std::uint32_t i = 0; i < live; ++i) sweepOrder[i] = proxies[i].shape;
 
     // Most bodies stand still (the pools parked out of sight), and pairs of them are taken from the
     // last slice below: the sweep visits only pairs with a moving shape in them. From each shape it
