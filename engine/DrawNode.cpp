@@ -36,10 +36,15 @@ void DrawNode::changed() {
     pictureRefused_ = false;
 }
 
-void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) {
+void DrawNode::add(Shape::Kind kind, std::initializer_list<Point2> points, Color4F color, float radius,
+                   float angle, unsigned segments) {
     changed();
-    shapes_.push_back({Shape::AxisRect, {o, d}, color});
+    shapes_.push_back({kind, static_cast<std::uint32_t>(points_.size()),
+                       static_cast<std::uint32_t>(points.size()), color, radius, angle, segments});
+    points_.insert(points_.end(), points);
 }
+
+void DrawNode::drawSolidRect(Point2 o, Point2 d, Color4F color) { add(Shape::AxisRect, {o, d}, color); }
 
 void DrawNode::drawRect(Point2 o, Point2 d, Color4F color) { drawRect(o, {o.x, d.y}, d, {d.x, o.y}, color); }
 
@@ -51,20 +56,20 @@ void DrawNode::drawRect(Point2 p1, Point2 p2, Point2 p3, Point2 p4, Color4F colo
 }
 
 void DrawNode::drawSolidCircle(Point2 c, float radius, float angle, unsigned segments, Color4F color) {
-    changed();
-    shapes_.push_back({Shape::Circle, {c}, color, radius, angle, std::max(3u, segments)});
+    add(Shape::Circle, {c}, color, radius, angle, std::max(3u, segments));
 }
 
 void DrawNode::drawSolidPoly(const std::vector<Point2>& points, Color4F color) {
     if (points.size() < 3) return;
-    Shape s{Shape::Triangles, {}, color};
-    for (size_t i = 1; i + 1 < points.size(); ++i) {
-        s.points.push_back(points[0]);
-        s.points.push_back(points[i]);
-        s.points.push_back(points[i + 1]);
-    }
     changed();
-    shapes_.push_back(std::move(s));
+    Shape s{Shape::Triangles, static_cast<std::uint32_t>(points_.size()), 0, color};
+    for (size_t i = 1; i + 1 < points.size(); ++i) {
+        points_.push_back(points[0]);
+        points_.push_back(points[i]);
+        points_.push_back(points[i + 1]);
+    }
+    s.count = static_cast<std::uint32_t>(points_.size()) - s.first;
+    shapes_.push_back(s);
 }
 
 void DrawNode::drawPolygon(const std::vector<Point2>& points, Color4F fill, float borderWidth,
@@ -85,12 +90,12 @@ void DrawNode::addLine(Point2 a, Point2 b, float width, Color4F color) {
     Point2 along = d / len * (width / 2);
     Point2 side{-along.y, along.x};
     Point2 p0 = a - along + side, p1 = b + along + side, p2 = b + along - side, p3 = a - along - side;
-    changed();
-    shapes_.push_back({Shape::Triangles, {p0, p1, p2, p0, p2, p3}, color});
+    add(Shape::Triangles, {p0, p1, p2, p0, p2, p3}, color);
 }
 
 void DrawNode::clear() {
     shapes_.clear();
+    points_.clear();
     changed();
 }
 
@@ -104,18 +109,18 @@ Rect DrawNode::localDrawBounds() const {
     boundsKnown_ = true;
     bounds_ = {};
     if (shapes_.empty()) return bounds_;
-    float minX = shapes_[0].points[0].x, maxX = minX, minY = shapes_[0].points[0].y, maxY = minY;
+    float minX = points_[shapes_[0].first].x, maxX = minX, minY = points_[shapes_[0].first].y, maxY = minY;
     auto add = [&](Point2 p) {
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     };
     for (const Shape& s : shapes_) {
         if (s.kind == Shape::Circle) {
-            add(s.points[0] - Point2{s.radius, s.radius});
-            add(s.points[0] + Point2{s.radius, s.radius});
+            add(point(s, 0) - Point2{s.radius, s.radius});
+            add(point(s, 0) + Point2{s.radius, s.radius});
             continue;
         }
-        for (const Point2& p : s.points) add(p);
+        for (std::uint32_t i = 0; i < s.count; ++i) add(point(s, i));
     }
     bounds_ = {minX, minY, maxX - minX, maxY - minY};
     return bounds_;
@@ -192,7 +197,8 @@ void DrawNode::drawShapes(Renderer& renderer, const Affine& m) {
         if (c.a == 0) continue;
         switch (s.kind) {
             case Shape::AxisRect: {
-                Point2 p0 = m.apply(s.points[0]), p1 = m.apply(s.points[1]);
+                const Point2 a = point(s, 0), b = point(s, 1);
+                Point2 p0 = m.apply(a), p1 = m.apply(b);
                 if (axisAligned) {
                     flush();
                     renderer.fillRect({std::min(p0.x, p1.x), std::min(p0.y, p1.y), std::fabs(p1.x - p0.x),
@@ -200,14 +206,13 @@ void DrawNode::drawShapes(Renderer& renderer, const Affine& m) {
                                       c);
                     break;
                 }
-                Point2 q[4] = {m.apply(s.points[0]), m.apply({s.points[1].x, s.points[0].y}),
-                               m.apply(s.points[1]), m.apply({s.points[0].x, s.points[1].y})};
+                Point2 q[4] = {m.apply(a), m.apply({b.x, a.y}), m.apply(b), m.apply({a.x, b.y})};
                 for (int i : {0, 1, 2, 0, 2, 3}) batch.push_back({q[i], c, {}});
                 break;
             }
             case Shape::Circle: {
                 const unsigned n = segmentsFor(s.radius * pixelsPerUnit, curveTolerance_, s.segments);
-                const Point2 centre = s.points[0];
+                const Point2 centre = point(s, 0);
                 auto at = [&](unsigned i) {
                     float t = s.angle + 2 * kPi * static_cast<float>(i) / static_cast<float>(n);
                     return m.apply({centre.x + s.radius * std::cos(t), centre.y + s.radius * std::sin(t)});
@@ -224,7 +229,7 @@ void DrawNode::drawShapes(Renderer& renderer, const Affine& m) {
                 break;
             }
             case Shape::Triangles:
-                for (const Point2& p : s.points) batch.push_back({m.apply(p), c, {}});
+                for (std::uint32_t i = 0; i < s.count; ++i) batch.push_back({m.apply(point(s, i)), c, {}});
                 break;
         }
     }

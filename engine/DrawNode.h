@@ -2,6 +2,8 @@
 // own space. Shapes keep their own colours (0..1 floats); the node's opacity multiplies them.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -58,19 +60,25 @@ private:
     struct Shape {
         enum Kind { Triangles, AxisRect, Circle };
         Kind kind = Triangles;
-        // Triangles: three points each; AxisRect: two opposite corners; Circle: the centre.
-        std::vector<Point2> points;
+        // Its points in points_. Triangles: three points each; AxisRect: two opposite corners;
+        // Circle: the centre.
+        std::uint32_t first = 0, count = 0;
         Color4F color;
         float radius = 0, angle = 0;  // Circle
         unsigned segments = 0;        // Circle: at most
     };
     void changed();
+    // Appends a shape with the given points.
+    void add(Shape::Kind kind, std::initializer_list<Point2> points, Color4F color, float radius = 0,
+             float angle = 0, unsigned segments = 0);
+    Point2 point(const Shape& s, std::uint32_t i) const { return points_[s.first + i]; }
     void addLine(Point2 a, Point2 b, float width, Color4F color);
     void drawShapes(Renderer& renderer, const Affine& toTarget);
     // Draws the kept picture (made first when needed); false when the shapes are to be drawn.
     bool drawPicture(Renderer& renderer, const Affine& toWorld);
 
     std::vector<Shape> shapes_;
+    std::vector<Point2> points_;  // every shape's, in one list: a building of 80 shapes is one allocation
     float lineWidth_;
     float curveTolerance_ = kCurveTolerance;
     // The box around the shapes, kept until they change: a node wholly off the target is skipped
