@@ -255,7 +255,7 @@ void Node::stepActions(double clock) {
     }
     steppingActions_ = false;
     if (anyEnded) std::erase_if(actions_, [](const auto& a) { return a.dead; });
-    settleBusy();
+    if (actions_.empty()) settleBusy();
 }
 
 namespace {

@@ -29,8 +29,16 @@ void Scene::collectBusy(Node* node) {
         node->walkFrame_ = frame_;
         frameNodes_.push_back(node);
     }
-    for (const auto& child : node->getChildren())
-        if (child->busyCount_) collectBusy(child.get());
+    for (const auto& child : node->getChildren()) {
+        if (!child->busyCount_) continue;
+        // Most busy nodes have nothing busy below them: their children need no walk.
+        if (child->busy_ && child->busyCount_ == 1) {
+            child->walkFrame_ = frame_;
+            frameNodes_.push_back(child.get());
+        } else {
+            collectBusy(child.get());
+        }
+    }
 }
 
 // Tree order as the walk lists it: a parent before its children, siblings in draw order.
