@@ -206,7 +206,7 @@ struct PhysicsWorld::Impl {
     std::uint64_t sortedLayout = ~std::uint64_t{0};
     std::vector<std::uint64_t> touching;  // body pairs touching in this slice
     std::vector<std::uint64_t> previous;  // ... and in the slice before
-    std::vector<std::uint64_t> begun;
+    std::vector<std::uint64_t> begun;     // touching in this slice and not in the one before
     // Which body ids are still in this slice (indexed by id), and the ids marked, to unmark them.
     std::vector<std::uint8_t> stillById;
     std::vector<std::uint64_t> kept, merged;  // scratch of findTouching
@@ -620,6 +620,10 @@ void PhysicsWorld::Impl::findTouching() {
     }
     std::sort(touching.begin(), touching.end());
     touching.erase(std::unique(touching.begin(), touching.end()), touching.end());
+    // Only a tested pair can begin: the pairs kept below touched in the last slice.
+    begun.clear();
+    for (std::uint64_t key : touching)
+        if (!std::binary_search(previous.begin(), previous.end(), key)) begun.push_back(key);
     // Two bodies that have not moved touch exactly when they touched in the last slice. Those
     // pairs are in order already, and none of them is among the pairs tested above.
     kept.clear();
@@ -690,9 +694,6 @@ void PhysicsWorld::step(double seconds) {
         w.moveBodies(dt);
         w.buildShapes();
         w.findTouching();
-        w.begun.clear();
-        std::set_difference(w.touching.begin(), w.touching.end(), w.previous.begin(), w.previous.end(),
-                            std::back_inserter(w.begun));
         w.previous.swap(w.touching);
         if (w.begun.empty() || !onBegin_) continue;
         // The handler may replace itself; the copy keeps the running one alive.
