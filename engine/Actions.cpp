@@ -156,7 +156,7 @@ private:
 
 class Sequence : public Action {
 public:
-    explicit Sequence(std::vector<ActionPtr> list) {
+    explicit Sequence(std::span<ActionPtr> list) {
         steps_.reserve(list.size());
         for (auto& a : list) {
             const double seconds = a->duration();
@@ -330,7 +330,8 @@ ActionPtr hide() {
 ActionPtr removeSelf() {
     return std::make_unique<Instant>([](Node* n) { n->removeFromParent(); });
 }
-ActionPtr sequence(std::vector<ActionPtr> list) { return std::make_unique<Sequence>(std::move(list)); }
+ActionPtr sequence(std::vector<ActionPtr> list) { return std::make_unique<Sequence>(list); }
+ActionPtr sequenceOf(std::span<ActionPtr> steps) { return std::make_unique<Sequence>(steps); }
 ActionPtr spawn(std::vector<ActionPtr> list) { return std::make_unique<Spawn>(std::move(list)); }
 ActionPtr repeat(ActionPtr a, int times) {
     return std::make_unique<Repeat>(std::move(a), std::max(0, times));

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/Action.h"
@@ -37,13 +38,14 @@ ActionPtr spawn(std::vector<ActionPtr> actions);
 ActionPtr repeat(ActionPtr action, int times);
 ActionPtr repeatForever(ActionPtr action);
 
+// Takes the actions out of `steps` (leaving them null), so that the variadic form needs no vector.
+ActionPtr sequenceOf(std::span<ActionPtr> steps);
+
 // Variadic conveniences: sequence(a, b, c) and spawn(a, b).
 template <class... A>
 ActionPtr sequence(ActionPtr first, A&&... rest) {
-    std::vector<ActionPtr> list;
-    list.push_back(std::move(first));
-    (list.push_back(std::forward<A>(rest)), ...);
-    return sequence(std::move(list));
+    ActionPtr list[] = {std::move(first), ActionPtr(std::forward<A>(rest))...};
+    return sequenceOf(list);
 }
 template <class... A>
 ActionPtr spawn(ActionPtr first, A&&... rest) {
