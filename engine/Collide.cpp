@@ -27,10 +27,11 @@ struct Interval {
     return r;
 }
 
-// The normal of edge i of `edges`, false for a repeated point (no direction).
-bool edgeNormal(std::span<const Point2> edges, std::size_t i, Point2& axis) {
-    const std::size_t n = edges.size();
-    Point2 e = edges[(i + 1) % n] - edges[i];
+// The normal of edge i of `edges`, false for a repeated point (no direction). Inlined with
+// project, for the same reason.
+[[gnu::always_inline]] inline bool edgeNormal(std::span<const Point2> edges, std::size_t i, Point2& axis) {
+    const std::size_t next = i + 1 == edges.size() ? 0 : i + 1;
+    Point2 e = edges[next] - edges[i];
     float len = std::sqrt(dot(e, e));
     if (len == 0) return false;
     axis = {-e.y / len, e.x / len};
