@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/Action.h"
+#include "engine/ActionPool.h"
 
 namespace engine {
 
@@ -20,7 +21,8 @@ constexpr bool kPooled = false;
 constexpr bool kPooled = true;
 #endif
 
-constexpr std::size_t kBlockBytes = 96;  // every action of the engine's own fits
+constexpr std::size_t kBlockBytes =
+    96;  // every action of the engine's own fits, and four steps of a sequence
 constexpr std::size_t kBlocksPerChunk = 256;
 
 union Block {
@@ -63,15 +65,19 @@ Pool& pool() {
 
 }  // namespace
 
-void* Action::operator new(std::size_t bytes) {
+void* takeActionMemory(std::size_t bytes) {
     if (!kPooled || bytes > kBlockBytes) return ::operator new(bytes);
     return pool().take();
 }
 
-void Action::operator delete(void* p, std::size_t bytes) {
+void giveActionMemory(void* p, std::size_t bytes) {
     if (!p) return;
     if (!kPooled || bytes > kBlockBytes) return ::operator delete(p, bytes);
     pool().give(p);
 }
+
+void* Action::operator new(std::size_t bytes) { return takeActionMemory(bytes); }
+
+void Action::operator delete(void* p, std::size_t bytes) { giveActionMemory(p, bytes); }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ActionPool.h"
 #include "engine/Node.h"
 
 namespace engine::actions {
@@ -207,7 +208,7 @@ private:
         double seconds;  // its duration(), which never changes
         State state;
     };
-    std::vector<Step> steps_;
+    std::vector<Step, ActionAllocator<Step>> steps_;  // up to four in a pool block
     double total_ = 0;
     std::size_t done_ = 0;    // steps done, always the first ones
     double doneSeconds_ = 0;  // their lengths added in order
