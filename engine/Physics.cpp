@@ -244,6 +244,8 @@ struct PhysicsWorld::Impl {
 
 void PhysicsWorld::Impl::moveBodies(double dt) {
     transforms.clear();
+    const Node* lastParent = nullptr;
+    Affine parentFromWorld;  // of lastParent
     for (const Record& r : records) {
         Node* node = r.body ? r.body->getNode() : nullptr;
         if (!node) continue;
@@ -251,8 +253,14 @@ void PhysicsWorld::Impl::moveBodies(double dt) {
         if (v.x == 0 && v.y == 0) continue;
         Point2 move{static_cast<float>(v.x * dt), static_cast<float>(v.y * dt)};
         // Only the parent's linear part matters for a displacement, and moving nodes changes
-        // translations only, so the cache stays valid while bodies move.
-        if (Node* parent = node->getParent()) move = transforms.worldOf(parent).inverse().applyVector(move);
+        // translations only, so the cache and the inverse stay valid while bodies move.
+        if (Node* parent = node->getParent()) {
+            if (parent != lastParent) {
+                lastParent = parent;
+                parentFromWorld = transforms.worldOf(parent).inverse();
+            }
+            move = parentFromWorld.applyVector(move);
+        }
         node->setPosition(node->getPosition() + move);
     }
 }
