@@ -428,6 +428,90 @@ TEST(PhysicsTest, RestingShapesKeptWhileBodiesComeAndGoAreWhereTheirNodesAre) {
     }
 }
 
+// Between slices the world keeps a body's world shapes (with the exact extents its upright tests
+// read) and the sweep's order. A body at rest that is then changed in any way, with or without
+// bodies coming and going in the same slice (the shapes laid out again), meets exactly what its
+// new place reaches.
+TEST(PhysicsTest, KeptShapesAndSweepOrderFollowEveryChangeToABodyAtRest) {
+    struct Case {
+        std::string name;
+        std::function<void(Node* b, Node* parent)> change;
+        bool touches;
+    };
+    // a: 10x10 at the origin, at rest. b: a 10x10 box under `parent`, at (50, 0), apart from a.
+    const Case cases[] = {
+        {"moved edge to edge",
+         [](Node* b, Node*) {
+             b->setPosition({10, 0});
+         },
+         true},
+        {"moved to just past the tolerance",
+         [](Node* b, Node*) {
+             b->setPosition({10.01f, 0});
+         },
+         false},
+        {"moved past a in the sweep's order",
+         [](Node* b, Node*) {
+             b->setPosition({-10, 0});
+         },
+         true},
+        {"moved along one axis only", [](Node* b, Node*) { b->setPositionX(9); }, true},
+        {"scaled up to reach", [](Node* b, Node*) { b->setScale(9.5f); }, true},
+        {"turned and moved so a corner reaches",
+         [](Node* b, Node*) {
+             b->setPosition({12, 0});
+             b->setRotation(45);  // its corner comes 7.07 from its centre
+         },
+         true},
+        {"turned without reaching", [](Node* b, Node*) { b->setRotation(45); }, false},
+        {"its parent moved",
+         [](Node*, Node* parent) {
+             parent->setPosition({-40, 0});
+         },
+         true},
+        {"its parent turned a half turn about a",
+         [](Node*, Node* parent) {
+             parent->setPosition({0, 0});
+             parent->setRotation(180);
+         },
+         false},
+        {"its parent scaled down", [](Node*, Node* parent) { parent->setScale(0.1f); }, true},
+        {"a shape added that reaches",
+         [](Node* b, Node*) {
+             PhysicsShape reach = b->getPhysicsBody()->getShapes().front();
+             reach.offset = {-40, 0};
+             b->getPhysicsBody()->addShape(reach);
+         },
+         true},
+        {"left as it was", [](Node*, Node*) {}, false},
+    };
+    for (const bool othersComeAndGo : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name + (othersComeAndGo ? ", while others come and go" : ""));
+            Rig rig;
+            rig.add(1, box(10, 10), {0, 0});
+            Node* parent = rig.root->addChild(Node::create());
+            Node* b = rig.add(2, box(10, 10), {50, 0}, parent);
+            // Between a and b in the sweep's order, and moving: the sweep must see b pass it.
+            rig.add(3, box(4, 4), {30, 200})->getPhysicsBody()->setVelocity({1, 0});
+            std::vector<Node*> others;
+            for (int i = 0; i < 3; ++i) others.push_back(rig.add(10 + i, box(4, 4), {-300.0f - 10 * i, 300}));
+            for (int i = 0; i < 3; ++i) rig.world.step(kFrame);
+            ASSERT_TRUE(rig.contacts.empty());
+            if (othersComeAndGo) {
+                for (Node* o : others) o->getPhysicsBody()->removeFromWorld();
+                rig.add(20, box(4, 4), {300, 300});
+            }
+            c.change(b, parent);
+            rig.world.step(kFrame);
+            rig.world.step(kFrame);
+            const std::vector<Contact> expected =
+                c.touches ? std::vector<Contact>{{1, 2}} : std::vector<Contact>{};
+            EXPECT_EQ(rig.contacts, expected);
+        }
+    }
+}
+
 // The world's records of bodies outlive the bodies until they are many; a body may also be in
 // the world before it has a node. Neither may lose or invent a contact.
 TEST(PhysicsTest, BodiesGivenTheirNodeLateOrRemovedBetweenStepsKeepContactsRight) {
