@@ -5,9 +5,15 @@
 // --instructions the benchmark runs itself again under callgrind, counting only inside
 // simLateFrames (so the two minutes before them are not counted), and prints the count per frame.
 //
-//   sim_bench [--frames N] [--instructions]
+// A game's frames do not follow each other as these do: between two updates the frame is drawn
+// (and in a browser the page does its own work), so each update starts with caches that hold
+// other data. With --cold the late frames are timed again, one by one, with the caches cleared
+// before each: the update as a frame loop that draws runs it.
+//
+//   sim_bench [--frames N] [--instructions] [--cold]
 //     --frames N       late frames timed after the run (default 3000; rounded up to 135)
 //     --instructions   also count instructions a late frame under callgrind (needs valgrind)
+//     --cold           also time the late frames with the caches cleared before each
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +50,39 @@ __attribute__((noinline)) std::vector<double> simLateFrames(engine::testing::Dev
         perFrame.push_back(std::chrono::duration<double, std::micro>(Clock::now() - r0).count() /
                            kRoundFrames);
     }
+    return perFrame;
+}
+
+// As simLateFrames, each frame timed on its own after every cache level has been filled with
+// other data (the clearing is not timed); microseconds a frame per round.
+static std::vector<double> simColdFrames(engine::testing::Device& device, int rounds) {
+    using Clock = std::chrono::steady_clock;
+    // Beyond the last-level cache of any machine this runs on (32 MB here).
+    static std::vector<unsigned char> other(std::size_t{128} << 20);
+    unsigned char sink = 0;
+    auto coldFrames = [&](int n) {
+        double us = 0;
+        for (int i = 0; i < n; ++i) {
+            for (std::size_t at = 0; at < other.size(); at += 64)
+                sink = static_cast<unsigned char>(sink + ++other[at]);
+            const auto t0 = Clock::now();
+            device.frames(1);
+            us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+        }
+        return us;
+    };
+    std::vector<double> perFrame;
+    for (int round = 0; round < rounds; ++round) {
+        double us = 0;
+        for (int k = 0; k < 3; ++k) {
+            device.touchBegin(1, 100, 500);
+            us += coldFrames(18);
+            device.touchEnd(1, 100, 500);
+            us += coldFrames(27);
+        }
+        perFrame.push_back(us / kRoundFrames);
+    }
+    other[0] = sink;  // the clearing has an effect the optimiser must keep
     return perFrame;
 }
 
@@ -86,10 +125,11 @@ long long countInstructions(const char* self, int rounds) {
 
 int main(int argc, char** argv) {
     int late = 3000;
-    bool instructions = false;
+    bool instructions = false, cold = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) late = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--instructions")) instructions = true;
+        if (!std::strcmp(argv[i], "--cold")) cold = true;
     }
     const int rounds = std::max(1, (late + kRoundFrames - 1) / kRoundFrames);
     using Clock = std::chrono::steady_clock;
@@ -110,6 +150,15 @@ int main(int argc, char** argv) {
     // keeps these.
     std::printf("after %d late frames: score %d, coins %d\n", rounds * kRoundFrames,
                 device->store().getInt("CURRENT SCORE"), device->store().getInt("CURRENT COINS"));
+    if (cold) {
+        // The same run goes on: these frames come after the ones above.
+        std::vector<double> coldFrames = simColdFrames(*device, rounds);
+        std::sort(coldFrames.begin(), coldFrames.end());
+        const double coldMedian = coldFrames[coldFrames.size() / 2];
+        std::printf(
+            "late frames with the caches cleared before each: median %.1f us (%.1fx the frames above)\n",
+            coldMedian, coldMedian / median);
+    }
     if (instructions) {
         // Ten rounds are plenty: every late frame of this run costs about the same.
         constexpr int kCountedRounds = 10;

@@ -4,7 +4,9 @@
 // - transferred: the bytes over the wire with gzip, as a compressing host sends them;
 // - frame: the CPU time of one frame (update and draw submission) late in a run, beside the
 //   desktop build's game_bench at the same work; the update alone against sim_bench's (the same
-//   late-run update natively, measured before and after in the same run) as a ratio;
+//   late-run update natively, measured before and after in the same run) as a ratio, both to its
+//   frames run back to back and to its frames with the caches cleared before each (a browser's
+//   frame starts with caches the drawing and the page's own work have filled);
 // - memory: the module's memory and the JavaScript heap while runs are played for the given
 //   minutes (default 10).
 import { execFileSync } from "node:child_process";
@@ -106,14 +108,17 @@ async function play(page, { seconds, late }) {
   }
   await touch("touchEnd", []);
 }
-// sim_bench's median late frame in microseconds (headless: the update alone).
-function simMedian(sim) {
-  const out = execFileSync(sim, ["--frames", "1500"], { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, encoding: "utf8" });
-  const m = /late frames: median ([\d.]+) us/.exec(out);
-  if (!m) throw new Error(`sim_bench said: ${out}`);
-  return Number(m[1]);
+// sim_bench's median late frame in microseconds (headless: the update alone), as its frames follow
+// each other (hot caches) and with the caches cleared before each (as a frame loop that draws
+// between updates leaves them).
+function simMedians(sim) {
+  const out = execFileSync(sim, ["--frames", "1500", "--cold"], { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, encoding: "utf8" });
+  const hot = /late frames: median ([\d.]+) us/.exec(out);
+  const cold = /caches cleared before each: median ([\d.]+) us/.exec(out);
+  if (!hot || !cold) throw new Error(`sim_bench said: ${out}`);
+  return { hot: Number(hot[1]), cold: Number(cold[1]) };
 }
-const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedian(join(desktopBuild, "sim_bench"))] : [];
+const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedians(join(desktopBuild, "sim_bench"))] : [];
 {
   // The helicopter cannot be made unbreakable from outside, and two minutes in it does not last
   // long: the frames are taken from several late runs, counting only those in which it still
@@ -149,12 +154,14 @@ const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedian(jo
   // The same update natively, measured just before and after the browser's on the same machine.
   const sim = join(desktopBuild, "sim_bench");
   if (existsSync(sim)) {
-    const native = [...nativeUpdate, simMedian(sim)];
-    const us = native.reduce((a, b) => a + b, 0) / native.length;
+    const native = [...nativeUpdate, simMedians(sim)];
+    const average = (key) => native.reduce((a, n) => a + n[key], 0) / native.length;
     // Means: the browser's timer has 0.1 ms steps, and sim_bench times rounds of 135 frames.
     const mean = updates.reduce((a, b) => a + b, 0) / updates.length * 1000;
+    const figures = (key) => native.map((n) => n[key].toFixed(0)).join(" / ");
     console.log(`update ratio: browser mean ${mean.toFixed(0)} us, native (sim_bench late frames, before and ` +
-      `after) ${native.map((n) => n.toFixed(0)).join(" / ")} us: ${(mean / us).toFixed(1)}x`);
+      `after) ${figures("hot")} us: ${(mean / average("hot")).toFixed(1)}x; against the native frames with ` +
+      `the caches cleared before each (${figures("cold")} us): ${(mean / average("cold")).toFixed(2)}x`);
   }
 }
 const bench = join(desktopBuild, "game_bench");
