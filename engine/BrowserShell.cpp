@@ -94,8 +94,12 @@ void frame(void* arg) {
     if (h.stopped) return;
     const double now = emscripten_get_now();
     h.readClock(now);
+    // The page's handlers put touches, keys and window events on SDL's queue as they happen; only
+    // game controllers are polled. SDL_PollEvent would pump (and time-stamp a marker event) once
+    // per event: one pump a frame, and only while a controller is open, then one drain.
+    if (h.input->polled()) SDL_PumpEvents();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) h.input->handle(e);
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) h.input->handle(e);
     // Advanced, then drawn, as one step would do: timed apart for the benchmark.
     h.director->step(h.clock.beginFrame(now / 1000.0), false);
     if (h.releasePause) {

@@ -35,6 +35,11 @@ public:
     // looked at (losing the focus lets go of the keys) but never consumed.
     bool handle(const SDL_Event& event);
 
+    // Whether input arrives only when SDL is pumped: an open game controller's buttons and axes
+    // are read by polling. Touches, keys and controllers being plugged in arrive without it on a
+    // host whose events come from callbacks (the browser).
+    bool polled() const { return !controllers_.empty(); }
+
 private:
     struct Controller;
     Director& director_;

@@ -204,6 +204,55 @@ test("one finger on the left climbs, one on the right fires, the back key pauses
   check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
 });
 
+// A controller the browser reports through the Gamepad API (standard layout: A is button 0, B 1,
+// Start 9), whose buttons the test presses. The shell reads a controller's buttons by polling it.
+const testPad = () => {
+  const pad = { id: "Test pad (STANDARD GAMEPAD)", index: 0, mapping: "standard", connected: true, timestamp: 1,
+    axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+  window.testPad = {
+    set(button, down) {
+      pad.buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 };
+      pad.timestamp += 1;
+    },
+  };
+  Object.defineProperty(navigator, "getGamepads", { value: () => [pad], configurable: true });
+  // Browsers tell a page of a controller at its first button press.
+  window.testPad.connect = () => {
+    const e = new Event("gamepadconnected");
+    Object.defineProperty(e, "gamepad", { value: pad });
+    window.dispatchEvent(e);
+  };
+};
+test("a game controller's B climbs, A fires and Start pauses", async (browser) => {
+  const ref = reference(1280, 720);
+  const game = await open(browser, { touch: true, before: testPad });
+  await started(game);
+  await skipLessons(game);
+  await menu(game, ref);
+  await game.page.evaluate(() => window.testPad.connect());
+  await tap(game, centre(ref, byImage("GUI/play_button_unpressed.png")));
+  await storedGrows(game, "CURRENT SCORE", "the run did not start");
+  const heli = (img) => findPixels(img, 480, 0, 320, 720, white);
+  const bullets = (img) => findPixels(img, 800, 0, 480, 720, bulletYellow).count;
+  const pad = (button, down) => game.page.evaluate((b, d) => window.testPad.set(b, d), button, down);
+  const before = await shot(game);
+  check(heli(before).count > 50, "no helicopter on the screen after play");
+  await pad(1, true);
+  await pad(0, true);
+  await framesPass(game, 36);
+  const holding = await shot(game);
+  await pad(0, false);
+  await pad(1, false);
+  check(heli(holding).top < heli(before).top - 60, `the helicopter did not climb (${heli(before).top} -> ${heli(holding).top})`);
+  check(bullets(before) < 10 && bullets(holding) > 20, `no bullets flew (${bullets(before)} -> ${bullets(holding)} yellow pixels)`);
+  await framesPass(game, 5);
+  await pad(9, true);
+  await framesPass(game, 3);
+  await pad(9, false);
+  check(await standsStill(game), "the run went on after Start");
+  check(game.errors.length === 0, `console errors: ${game.errors.join(" | ")}`);
+});
+
 test("a finished run banks its coins, and after a reload the menu has them", async (browser) => {
   const ref = reference(1280, 720);
   const game = await open(browser);
