@@ -139,8 +139,17 @@ std::variant<Connection, OpenError> connect(const std::string& path) {
     auto mode = queryText(c.db, "PRAGMA journal_mode = WAL");
     if (auto* e = std::get_if<OpenError>(&mode)) return *e;
     // An SQLite built without the log (the browser's) keeps its rollback journal, by design.
-    if (std::get<std::string>(mode) != "wal" && !sqlite3_compileoption_used("OMIT_WAL"))
+    const bool withoutLog = sqlite3_compileoption_used("OMIT_WAL") != 0;
+    if (std::get<std::string>(mode) != "wal" && !withoutLog)
         return OpenError{false, "the folder does not allow a log file"};
+    // That build's file lives in the page's memory, and its durable copy is taken between commits,
+    // never during one: a journal on that file system guards against nothing a journal in memory
+    // does not (a failed commit still rolls back), and costs every commit a file made, written,
+    // synced and deleted through the page's file system.
+    if (withoutLog) {
+        auto memory = queryText(c.db, "PRAGMA journal_mode = MEMORY");
+        if (auto* e = std::get_if<OpenError>(&memory)) return *e;
+    }
     // The log file keeps its size when the log starts over (at most about 4 MB, see
     // StoreCheckpointer.h): truncating it would cost the commit that starts the log over another
     // millisecond or two, and the blocks found again cost the next commits nothing.
