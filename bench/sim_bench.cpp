@@ -10,10 +10,14 @@
 // other data. With --cold the late frames are timed again, one by one, with the caches cleared
 // before each: the update as a frame loop that draws runs it.
 //
-//   sim_bench [--frames N] [--instructions] [--cold]
+// With --drawn they are timed once more on a device that draws each frame after its update (the
+// desktop's loop with the software renderer), the update alone timed.
+//
+//   sim_bench [--frames N] [--instructions] [--cold] [--drawn]
 //     --frames N       late frames timed after the run (default 3000; rounded up to 135)
 //     --instructions   also count instructions a late frame under callgrind (needs valgrind)
 //     --cold           also time the late frames with the caches cleared before each
+//     --drawn          also time the updates of late frames drawn at 1920x1080
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +90,34 @@ static std::vector<double> simColdFrames(engine::testing::Device& device, int ro
     return perFrame;
 }
 
+// The update as the desktop's frame loop runs it: each late frame is drawn (software renderer,
+// 1920x1080) after its update, and only the update is timed; microseconds a frame per round.
+static std::vector<double> simDrawnFrames(engine::testing::Device& device, int rounds) {
+    using Clock = std::chrono::steady_clock;
+    auto drawnFrames = [&](int n) {
+        double us = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto t0 = Clock::now();
+            device.frames(1);  // drawing is off on the device: this is the update alone
+            us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            device.director().drawFrame();
+        }
+        return us;
+    };
+    std::vector<double> perFrame;
+    for (int round = 0; round < rounds; ++round) {
+        double us = 0;
+        for (int k = 0; k < 3; ++k) {
+            device.touchBegin(1, 100, 500);
+            us += drawnFrames(18);
+            device.touchEnd(1, 100, 500);
+            us += drawnFrames(27);
+        }
+        perFrame.push_back(us / kRoundFrames);
+    }
+    return perFrame;
+}
+
 namespace {
 
 // Runs this program under callgrind for `rounds` rounds and returns the instructions counted in
@@ -125,11 +157,12 @@ long long countInstructions(const char* self, int rounds) {
 
 int main(int argc, char** argv) {
     int late = 3000;
-    bool instructions = false, cold = false;
+    bool instructions = false, cold = false, drawn = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--frames") && i + 1 < argc) late = std::atoi(argv[++i]);
         if (!std::strcmp(argv[i], "--instructions")) instructions = true;
         if (!std::strcmp(argv[i], "--cold")) cold = true;
+        if (!std::strcmp(argv[i], "--drawn")) drawn = true;
     }
     const int rounds = std::max(1, (late + kRoundFrames - 1) / kRoundFrames);
     using Clock = std::chrono::steady_clock;
@@ -158,6 +191,20 @@ int main(int argc, char** argv) {
         std::printf(
             "late frames with the caches cleared before each: median %.1f us (%.1fx the frames above)\n",
             coldMedian, coldMedian / median);
+    }
+    if (drawn) {
+        // A run of its own, on a device that can draw, flown to the same late frames undrawn.
+        engine::testing::DeviceOptions options = gametest::headless();
+        options.render = true;
+        auto drawing = gametest::makeDevice(options);
+        drawing->setDrawing(false);
+        gametest::startToughRun(*drawing);
+        gametest::flyToLateRun(*drawing);
+        std::vector<double> drawnFrames = simDrawnFrames(*drawing, rounds);
+        std::sort(drawnFrames.begin(), drawnFrames.end());
+        const double drawnMedian = drawnFrames[drawnFrames.size() / 2];
+        std::printf("late frames drawn after each update: update median %.1f us (%.1fx the frames above)\n",
+                    drawnMedian, drawnMedian / median);
     }
     if (instructions) {
         // Ten rounds are plenty: every late frame of this run costs about the same.

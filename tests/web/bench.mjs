@@ -5,8 +5,9 @@
 // - frame: the CPU time of one frame (update and draw submission) late in a run, beside the
 //   desktop build's game_bench at the same work; the update alone against sim_bench's (the same
 //   late-run update natively, measured before and after in the same run) as a ratio, both to its
-//   frames run back to back and to its frames with the caches cleared before each (a browser's
-//   frame starts with caches the drawing and the page's own work have filled);
+//   frames run back to back, to its frames with the caches cleared before each (a browser's
+//   frame starts with caches the drawing and the page's own work have filled) and to its updates
+//   in frames drawn after each, as the desktop's window loop runs them;
 // - memory: the module's memory and the JavaScript heap while runs are played for the given
 //   minutes (default 10).
 import { execFileSync } from "node:child_process";
@@ -112,11 +113,12 @@ async function play(page, { seconds, late }) {
 // each other (hot caches) and with the caches cleared before each (as a frame loop that draws
 // between updates leaves them).
 function simMedians(sim) {
-  const out = execFileSync(sim, ["--frames", "1500", "--cold"], { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, encoding: "utf8" });
+  const out = execFileSync(sim, ["--frames", "1500", "--cold", "--drawn"], { env: { ...process.env, SDL_VIDEODRIVER: "offscreen", SDL_AUDIODRIVER: "dummy" }, encoding: "utf8" });
   const hot = /late frames: median ([\d.]+) us/.exec(out);
   const cold = /caches cleared before each: median ([\d.]+) us/.exec(out);
-  if (!hot || !cold) throw new Error(`sim_bench said: ${out}`);
-  return { hot: Number(hot[1]), cold: Number(cold[1]) };
+  const drawn = /drawn after each update: update median ([\d.]+) us/.exec(out);
+  if (!hot || !cold || !drawn) throw new Error(`sim_bench said: ${out}`);
+  return { hot: Number(hot[1]), cold: Number(cold[1]), drawn: Number(drawn[1]) };
 }
 const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedians(join(desktopBuild, "sim_bench"))] : [];
 {
@@ -161,7 +163,9 @@ const nativeUpdate = existsSync(join(desktopBuild, "sim_bench")) ? [simMedians(j
     const figures = (key) => native.map((n) => n[key].toFixed(0)).join(" / ");
     console.log(`update ratio: browser mean ${mean.toFixed(0)} us, native (sim_bench late frames, before and ` +
       `after) ${figures("hot")} us: ${(mean / average("hot")).toFixed(1)}x; against the native frames with ` +
-      `the caches cleared before each (${figures("cold")} us): ${(mean / average("cold")).toFixed(2)}x`);
+      `the caches cleared before each (${figures("cold")} us): ${(mean / average("cold")).toFixed(2)}x; against ` +
+      `the desktop's update in frames drawn after it, as its window loop runs them (${figures("drawn")} us): ` +
+      `${(mean / average("drawn")).toFixed(2)}x`);
   }
 }
 const bench = join(desktopBuild, "game_bench");
