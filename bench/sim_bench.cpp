@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,18 +58,15 @@ __attribute__((noinline)) std::vector<double> simLateFrames(engine::testing::Dev
     return perFrame;
 }
 
-// As simLateFrames, each frame timed on its own after every cache level has been filled with
-// other data (the clearing is not timed); microseconds a frame per round.
-static std::vector<double> simColdFrames(engine::testing::Device& device, int rounds) {
+// As simLateFrames, each frame timed on its own, with `between` run untimed before each (it
+// leaves the caches as the frame loop being modelled would); microseconds a frame per round.
+static std::vector<double> simFramesApart(engine::testing::Device& device, int rounds,
+                                          const std::function<void()>& between) {
     using Clock = std::chrono::steady_clock;
-    // Beyond the last-level cache of any machine this runs on (32 MB here).
-    static std::vector<unsigned char> other(std::size_t{128} << 20);
-    unsigned char sink = 0;
-    auto coldFrames = [&](int n) {
+    auto framesApart = [&](int n) {
         double us = 0;
         for (int i = 0; i < n; ++i) {
-            for (std::size_t at = 0; at < other.size(); at += 64)
-                sink = static_cast<unsigned char>(sink + ++other[at]);
+            between();
             const auto t0 = Clock::now();
             device.frames(1);
             us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
@@ -80,42 +78,32 @@ static std::vector<double> simColdFrames(engine::testing::Device& device, int ro
         double us = 0;
         for (int k = 0; k < 3; ++k) {
             device.touchBegin(1, 100, 500);
-            us += coldFrames(18);
+            us += framesApart(18);
             device.touchEnd(1, 100, 500);
-            us += coldFrames(27);
+            us += framesApart(27);
         }
         perFrame.push_back(us / kRoundFrames);
     }
+    return perFrame;
+}
+
+// Every cache level filled with other data before each frame.
+static std::vector<double> simColdFrames(engine::testing::Device& device, int rounds) {
+    // Beyond the last-level cache of any machine this runs on (32 MB here).
+    static std::vector<unsigned char> other(std::size_t{128} << 20);
+    unsigned char sink = 0;
+    std::vector<double> perFrame = simFramesApart(device, rounds, [&] {
+        for (std::size_t at = 0; at < other.size(); at += 64)
+            sink = static_cast<unsigned char>(sink + ++other[at]);
+    });
     other[0] = sink;  // the clearing has an effect the optimiser must keep
     return perFrame;
 }
 
-// The update as the desktop's frame loop runs it: each late frame is drawn (software renderer,
-// 1920x1080) after its update, and only the update is timed; microseconds a frame per round.
+// The update as the desktop's frame loop runs it: the frame before is drawn (software renderer,
+// 1920x1080) and only the update is timed (drawing is off on the device itself).
 static std::vector<double> simDrawnFrames(engine::testing::Device& device, int rounds) {
-    using Clock = std::chrono::steady_clock;
-    auto drawnFrames = [&](int n) {
-        double us = 0;
-        for (int i = 0; i < n; ++i) {
-            const auto t0 = Clock::now();
-            device.frames(1);  // drawing is off on the device: this is the update alone
-            us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-            device.director().drawFrame();
-        }
-        return us;
-    };
-    std::vector<double> perFrame;
-    for (int round = 0; round < rounds; ++round) {
-        double us = 0;
-        for (int k = 0; k < 3; ++k) {
-            device.touchBegin(1, 100, 500);
-            us += drawnFrames(18);
-            device.touchEnd(1, 100, 500);
-            us += drawnFrames(27);
-        }
-        perFrame.push_back(us / kRoundFrames);
-    }
-    return perFrame;
+    return simFramesApart(device, rounds, [&] { device.director().drawFrame(); });
 }
 
 namespace {
