@@ -160,14 +160,11 @@ std::variant<Connection, OpenError> connect(const std::string& path) {
     sqlite3_wal_autocheckpoint(c.db, 0);
     if (rc = sqlite3_exec(c.db, kCreateTable, nullptr, nullptr, nullptr); rc != SQLITE_OK)
         return errorFrom(c.db, rc);
-    const std::pair<const char*, sqlite3_stmt**> statements[] = {
-        {kSelect, &c.select},
-        {kUpsert, &c.upsert},
-        {"BEGIN IMMEDIATE", &c.begin},
-        {"COMMIT", &c.commit},
-        {"ROLLBACK", &c.rollback},
-        {"PRAGMA synchronous = FULL", &c.syncFull},
-        {"PRAGMA synchronous = NORMAL", &c.syncNormal}};
+    const std::pair<const char*, sqlite3_stmt**> statements[] = {{kSelect, &c.select},
+                                                                 {kUpsert, &c.upsert},
+                                                                 {"BEGIN IMMEDIATE", &c.begin},
+                                                                 {"COMMIT", &c.commit},
+                                                                 {"ROLLBACK", &c.rollback}};
     for (auto [sql, stmt] : statements)
         if (auto e = prepare(c.db, sql, stmt)) return *e;
     if (auto size = queryText(c.db, "PRAGMA page_size"); auto* text = std::get_if<std::string>(&size))
@@ -478,14 +475,12 @@ Connection& Connection::operator=(Connection&& o) noexcept {
     std::swap(begin, o.begin);
     std::swap(commit, o.commit);
     std::swap(rollback, o.rollback);
-    std::swap(syncFull, o.syncFull);
-    std::swap(syncNormal, o.syncNormal);
     std::swap(pageSize, o.pageSize);
     return *this;
 }
 
 void Connection::close() {
-    for (sqlite3_stmt** s : {&select, &upsert, &begin, &commit, &rollback, &syncFull, &syncNormal}) {
+    for (sqlite3_stmt** s : {&select, &upsert, &begin, &commit, &rollback}) {
         sqlite3_finalize(*s);
         *s = nullptr;
     }

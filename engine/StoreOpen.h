@@ -46,8 +46,6 @@ struct Connection {
     sqlite3_stmt* begin = nullptr;
     sqlite3_stmt* commit = nullptr;
     sqlite3_stmt* rollback = nullptr;
-    sqlite3_stmt* syncFull = nullptr;
-    sqlite3_stmt* syncNormal = nullptr;
     int pageSize = 4096;
 
     Connection() = default;
